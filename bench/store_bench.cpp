@@ -1,0 +1,81 @@
+#include "engine/alloc_counter.h"
+#include "engine/store/key_value_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include <unistd.h>
+
+namespace sky {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A store in its own folder, removed afterwards.
+class BenchFolder {
+public:
+    explicit BenchFolder(const char* name)
+        : path_(fs::temp_directory_path() / ("sky_store_bench_" + std::to_string(::getpid()) + "_" + name)) {
+        fs::remove_all(path_);
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void reportErrorsAsFailure(benchmark::State& state, const std::string& line) { state.SkipWithError(line.c_str()); }
+
+// Every iteration changes a value, so every iteration appends a record (and now and then compacts).
+void BM_StoreWrite(benchmark::State& state) {
+    BenchFolder folder("write");
+    KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    for (int i = 0; i < 40; ++i) store.setInt("Unlocked_" + std::to_string(i), i);
+    const std::array<std::string_view, 3> keys = {"TotalEarning", "Level", "Distance"};
+    int32_t value = 0;
+    size_t key = 0;
+    const long long allocationsBefore = heapAllocations();
+    for (auto _ : state) {
+        store.setInt(keys[key], ++value);
+        key = key == keys.size() - 1 ? 0 : key + 1;
+    }
+    state.counters["allocs/iter"] =
+        benchmark::Counter(double(heapAllocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StoreWrite);
+
+void BM_StoreRead(benchmark::State& state) {
+    BenchFolder folder("read");
+    KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    for (int i = 0; i < 40; ++i) store.setInt("Unlocked_" + std::to_string(i), i);
+    store.setInt("TotalEarning", 123456);
+    const long long allocationsBefore = heapAllocations();
+    for (auto _ : state) benchmark::DoNotOptimize(store.getInt("TotalEarning"));
+    state.counters["allocs/iter"] =
+        benchmark::Counter(double(heapAllocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StoreRead);
+
+// Start-up cost: replaying a log of a few hundred keys that has grown close to its compaction.
+void BM_StoreOpen(benchmark::State& state) {
+    BenchFolder folder("open");
+    {
+        KeyValueStore store(folder.path());
+        for (int i = 0; i < 300; ++i) store.setInt("Unlocked_" + std::to_string(i), i);
+        for (int i = 0; i < 2500; ++i) store.setInt("TotalEarning", i);
+    }
+    for (auto _ : state) {
+        KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+        benchmark::DoNotOptimize(store.getInt("TotalEarning"));
+    }
+}
+BENCHMARK(BM_StoreOpen);
+
+}  // namespace
+}  // namespace sky

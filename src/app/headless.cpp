@@ -1,0 +1,162 @@
+#include "app/headless.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/input_script.h"
+#include "engine/physics/physics_components.h"
+#include "engine/scene_manager.h"
+#include "engine/store/key_value_store.h"
+#include "engine/world.h"
+#include "game/game_types.h"
+
+namespace sky {
+namespace {
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+void printLine(LogLevel level, std::string_view line) {
+    std::FILE* out = level == LogLevel::Error ? stderr : stdout;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
+    if (level == LogLevel::Error) std::fflush(stdout);
+}
+
+nlohmann::json vec(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+void dumpObject(GameObject& o, nlohmann::json& out) {
+    nlohmann::json j;
+    j["path"] = o.path();
+    j["tag"] = o.tag();
+    j["activeSelf"] = o.activeSelf();
+    j["activeInHierarchy"] = o.activeInHierarchy();
+    j["position"] = vec(o.transform().position());
+    Quat q = o.transform().rotation();
+    j["rotation"] = {q.x, q.y, q.z, q.w};
+    if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
+    out.push_back(std::move(j));
+    for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
+}
+
+}  // namespace
+
+nlohmann::json dumpWorld(World& world) {
+    nlohmann::json j;
+    j["scene"] = world.scenes().activeName();
+    j["buildIndex"] = world.scenes().activeBuildIndex();
+    j["time"] = {{"unscaled", world.time().unscaledTime},
+                 {"scaled", world.time().time},
+                 {"timeScale", world.time().timeScale},
+                 {"frames", world.time().frameCount}};
+    nlohmann::json store = nlohmann::json::object();
+    for (auto& [k, v] : world.store().entries()) store[k] = v;
+    j["store"] = store;
+    nlohmann::json objects = nlohmann::json::array();
+    for (GameObject* r : world.roots()) dumpObject(*r, objects);
+    j["objects"] = objects;
+    return j;
+}
+
+int runHeadless(const Options& options) {
+    registerGameTypes();
+    WorldSettings settings;
+    settings.contentDir = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
+    settings.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    settings.seed = options.seed;
+
+    InputScript script;
+    if (!options.script.empty()) {
+        std::vector<std::string> problems;
+        if (!script.load(options.script, problems)) {
+            for (auto& p : problems) std::fprintf(stderr, "skyward: %s\n", p.c_str());
+            return 2;
+        }
+    }
+    World world(settings);
+    world.log().addSink(printLine);
+    if (options.memoryMb) world.app().systemMemorySize = *options.memoryMb;
+
+    std::string error;
+    if (!world.scenes().loadBuildList(error)) {
+        std::fprintf(stderr, "skyward: %s\n", error.c_str());
+        return 2;
+    }
+    bool loaded = options.scene.empty() ? world.scenes().loadScene(0) : world.scenes().loadScene(options.scene);
+    if (!loaded || !world.scenes().activeScene()) {
+        std::fprintf(stderr, "skyward: the scene '%s' could not be loaded\n",
+                     options.scene.empty() ? "of build index 0" : options.scene.c_str());
+        return 2;
+    }
+    world.setPlatformEvents([&] { script.apply(world, world.time().unscaledTime); });
+
+    // Frames advance a fixed 1/60 s of game time each, as fast as the machine allows.
+    const long long frames = options.seconds ? static_cast<long long>(*options.seconds * 60.0 + 0.5) : -1;
+    for (long long f = 0; frames < 0 || f < frames; ++f) {
+        world.frame(kFrameSeconds);
+        if (world.app().quitRequested()) break;
+    }
+    std::fflush(stdout);
+
+    if (!options.dump.empty()) {
+        std::ofstream out(options.dump);
+        if (!out) {
+            std::fprintf(stderr, "skyward: cannot write the dump file %s\n", options.dump.c_str());
+            return 2;
+        }
+        out << dumpWorld(world).dump(2) << "\n";
+    }
+    return 0;
+}
+
+int runPrefsCommand(const Options& options) {
+    std::filesystem::path dir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    bool failed = false;
+    KeyValueStore store(dir, [&](const std::string& line) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        failed = true;
+    });
+    const std::string& verb = options.prefs[0];
+    if (verb == "get") {
+        std::printf("%d\n", store.getInt(options.prefs[1], 0));
+    } else if (verb == "set") {
+        store.setInt(options.prefs[1], std::stoi(options.prefs[2]));
+        if (!store.persistent()) return 2;
+    } else {
+        nlohmann::json j = nlohmann::json::object();
+        for (auto& [k, v] : store.entries()) j[k] = v;
+        std::printf("%s\n", j.dump(2).c_str());
+    }
+    return failed && verb == "set" ? 2 : 0;
+}
+
+int runContentCheck(const Options& options) {
+    registerGameTypes();
+    std::filesystem::path content = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
+    auto problems = SceneManager::checkAll(content);
+    for (auto& p : problems) std::fprintf(stderr, "%s\n", p.text().c_str());
+    if (!problems.empty()) {
+        std::fprintf(stderr, "content check: %zu problem(s) in %s\n", problems.size(), content.c_str());
+        return 1;
+    }
+    std::printf("content check: every scene of %s is sound\n", content.c_str());
+    return 0;
+}
+
+int runSkyward(int argc, const char* const* argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "skyward: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    if (!options.prefs.empty()) return runPrefsCommand(options);
+    if (options.checkContent) return runContentCheck(options);
+    if (!options.headless) {
+        // No window back end yet: the game runs headless on every machine.
+        options.headless = true;
+    }
+    return runHeadless(options);
+}
+
+}  // namespace sky

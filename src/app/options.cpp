@@ -1,0 +1,113 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace sky {
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && out >= 0.0 && out < 1e9;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
+           "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
+           "               [--dump FILE] [--check-content]\n"
+           "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            out.headless = true;
+        } else if (arg == "--check-content") {
+            out.checkContent = true;
+        } else if (arg == "--scene") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--scene needs a scene name or file", false;
+            out.scene = v;
+        } else if (arg == "--seconds") {
+            if (!value(v)) return false;
+            double s;
+            if (!parseSeconds(v, s)) return error = "--seconds needs a non-negative number, got '" + v + "'", false;
+            out.seconds = s;
+        } else if (arg == "--data-dir") {
+            if (!value(v)) return false;
+            out.dataDir = v;
+        } else if (arg == "--content") {
+            if (!value(v)) return false;
+            out.contentDir = v;
+        } else if (arg == "--script") {
+            if (!value(v)) return false;
+            out.script = v;
+        } else if (arg == "--dump") {
+            if (!value(v)) return false;
+            out.dump = v;
+        } else if (arg == "--memory-mb") {
+            if (!value(v)) return false;
+            int mb;
+            if (!parseNumber(v, mb) || mb < 0) return error = "--memory-mb needs a whole number of megabytes, got '" + v + "'", false;
+            out.memoryMb = mb;
+        } else if (arg == "--seed") {
+            if (!value(v)) return false;
+            uint64_t seed;
+            if (!parseNumber(v, seed)) return error = "--seed needs a whole number, got '" + v + "'", false;
+            out.seed = seed;
+        } else if (arg == "prefs") {
+            for (++i; i < argc; ++i) out.prefs.push_back(argv[i]);
+            bool ok = (out.prefs.size() == 1 && out.prefs[0] == "dump") ||
+                      (out.prefs.size() == 2 && out.prefs[0] == "get") ||
+                      (out.prefs.size() == 3 && out.prefs[0] == "set");
+            if (!ok) return error = "prefs takes: get KEY | set KEY VALUE | dump", false;
+            if (out.prefs[0] == "set") {
+                int32_t n;
+                if (!parseNumber(out.prefs[2], n))
+                    return error = "prefs set needs a 32-bit whole number, got '" + out.prefs[2] + "'", false;
+            }
+        } else {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "skyward";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "skyward";
+    return std::filesystem::path(".skyward");
+}
+
+std::filesystem::path defaultContentDir() {
+#ifdef SKY_DEFAULT_CONTENT
+    return SKY_DEFAULT_CONTENT;
+#else
+    return "content";
+#endif
+}
+
+}  // namespace sky

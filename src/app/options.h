@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+struct Options {
+    bool headless = false;
+    std::string scene;                  // name or file; empty: build index 0
+    std::optional<double> seconds;      // unscaled game time to run, then exit 0
+    std::filesystem::path dataDir;      // empty: the user's data folder
+    std::filesystem::path contentDir;   // empty: the shipped content
+    std::filesystem::path script;
+    std::filesystem::path dump;
+    std::optional<int> memoryMb;
+    uint64_t seed = 1;
+    bool checkContent = false;
+    std::vector<std::string> prefs;     // "get KEY", "set KEY VALUE" or "dump"
+};
+
+// Parses the command line; false with a one-line `error` for a bad option.
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+std::string usage();
+std::filesystem::path defaultDataDir();
+std::filesystem::path defaultContentDir();
+
+}  // namespace sky

@@ -1,0 +1,53 @@
+#pragma once
+// The application as the game sees it: addresses, quitting, frame rate, sleep, focus,
+// network reachability, device memory, graphics quality, editor flag. The headless back
+// end sets these from the command line, the input script and tests.
+#include <string>
+#include <vector>
+
+namespace sky {
+
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
+class Log;
+
+class Application {
+public:
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSystemSetting = -2;
+
+    explicit Application(Log& log) : log_(log) {}
+
+    void openURL(const std::string& url);
+    const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    int targetFrameRate = -1;
+    int sleepTimeout = kSystemSetting;
+    bool isEditor = false;
+
+    bool isFocused() const { return focused_; }
+    // A focus change reaches the components at the start of the next frame.
+    void setFocus(bool focused) { pendingFocus_ = focused ? 1 : 0; }
+    // Called by the world: the change to deliver this frame, if any.
+    bool takeFocusChange(bool& focused);
+
+    NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+    int systemMemorySize = 4096;  // MB
+
+    static const std::vector<std::string>& qualityNames();
+    int qualityLevel() const { return qualityLevel_; }
+    void setQualityLevel(int level);
+
+private:
+    Log& log_;
+    std::vector<std::string> openedUrls_;
+    bool quitRequested_ = false;
+    bool focused_ = true;
+    int pendingFocus_ = -1;
+    int qualityLevel_ = 3;
+};
+
+}  // namespace sky

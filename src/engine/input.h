@@ -1,0 +1,86 @@
+#pragma once
+// The input layer: touches, the primary mouse button, keys, and the named virtual axes and
+// buttons ("Mouse X", "Mouse Y", "Horizontal", "Vertical", "Fire1") that on-screen
+// controls, keys and device tilt feed.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace sky {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position{0.0f};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    Input();
+
+    // Virtual axes and buttons: the value set by controls plus what keys add, within -1..1.
+    float getAxis(std::string_view name) const;
+    bool getButton(std::string_view name) const;
+    void setAxis(std::string_view name, float value);  // a control or the tilt writes it
+    void setButton(std::string_view name, bool held);
+
+    // Keys by name, case-insensitive ("w", "space", "up", "left ctrl", ...).
+    void setKey(std::string_view name, bool down);
+    bool getKey(std::string_view name) const;
+    bool getKeyDown(std::string_view name) const;  // went down this frame
+
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& getTouch(int i) const { return touches_[static_cast<size_t>(i)]; }
+    // A finger goes down (or moves) at a screen position; it lifts with endTouch.
+    void beginTouch(int fingerId, Vec2 position);
+    void endTouch(int fingerId);
+
+    bool getMouseButton(int button) const { return button == 0 && mouseDown_; }
+    bool getMouseButtonDown(int button) const { return button == 0 && mouseDown_ && !mouseWasDown_; }
+    Vec2 mousePosition() const { return mousePosition_; }
+    void setMouse(Vec2 position, bool primaryDown);
+
+    // Device tilt as gravity in device coordinates (x right, y up the screen), in g.
+    Vec3 acceleration() const { return acceleration_; }
+    void setAcceleration(Vec3 a) { acceleration_ = a; }
+
+    // Advances touch phases and key edges; the world calls it once at the start of a frame.
+    void beginFrame();
+
+private:
+    struct Axis {
+        std::string name;
+        float control = 0.0f;
+        std::string negativeKey, positiveKey, altNegativeKey, altPositiveKey;
+    };
+    struct Button {
+        std::string name;
+        bool control = false;
+        std::string key, altKey;
+    };
+    struct Key {
+        std::string name;
+        bool down = false;
+        bool wasDown = false;
+    };
+    const Axis* findAxis(std::string_view name) const;
+    const Button* findButton(std::string_view name) const;
+    const Key* findKey(std::string_view name) const;
+    float keyValue(const std::string& key) const;
+
+    std::vector<Axis> axes_;
+    std::vector<Button> buttons_;
+    std::vector<Key> keys_;
+    std::vector<Touch> touches_;
+    Vec2 mousePosition_{0.0f};
+    bool mouseDown_ = false;
+    bool mouseWasDown_ = false;
+    Vec3 acceleration_{0.0f, -1.0f, 0.0f};
+};
+
+}  // namespace sky

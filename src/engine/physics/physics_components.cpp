@@ -1,0 +1,352 @@
+#include "engine/physics/physics_components.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/game_object.h"
+#include "engine/world.h"
+
+namespace sky {
+namespace {
+
+Vec3 lossyScale(const Transform& t) {
+    Vec3 s = glm::abs(t.localScale());
+    for (const Transform* p = t.parent(); p; p = p->parent()) s *= glm::abs(p->localScale());
+    return s;
+}
+
+physics::Pose worldPose(const Transform& t) { return {t.position(), t.rotation()}; }
+
+RigidBody* liveBodyFor(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        if (auto* b = t->gameObject().getComponent<RigidBody>(); b && b->isActiveAndEnabled())
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- colliders -------------------------------------------------------------------------
+
+void Collider::onEnable() { world().physics().add(*this); }
+void Collider::onDisable() { world().physics().remove(*this); }
+
+physics::Shape BoxCollider::shape() const {
+    return physics::BoxShape{glm::abs(size) * 0.5f * lossyScale(transform())};
+}
+
+physics::Shape SphereCollider::shape() const {
+    Vec3 s = lossyScale(transform());
+    return physics::SphereShape{std::abs(radius) * std::max({s.x, s.y, s.z})};
+}
+
+physics::Shape HeightFieldCollider::shape() const {
+    Vec3 s = lossyScale(transform());
+    physics::HeightFieldShape h;
+    h.samplesX = std::max(2, samplesX);
+    h.samplesZ = std::max(2, samplesZ);
+    h.spacingX = spacing * s.x;
+    h.spacingZ = spacing * s.z;
+    h.heights.assign(static_cast<size_t>(h.samplesX) * static_cast<size_t>(h.samplesZ), 0.0f);
+    if (heights.size() == h.heights.size())
+        for (size_t i = 0; i < heights.size(); ++i) h.heights[i] = heights[i] * heightScale * s.y;
+    return h;
+}
+
+bool HeightFieldCollider::loadHeightMap(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open height map " + file;
+        return false;
+    }
+    std::string magic;
+    in >> magic;
+    auto readNumber = [&in](long& out) {
+        for (;;) {
+            in >> std::ws;
+            if (in.peek() == '#') {
+                std::string comment;
+                std::getline(in, comment);
+                continue;
+            }
+            return static_cast<bool>(in >> out);
+        }
+    };
+    long w = 0, h = 0, maxValue = 0;
+    if (magic != "P5" || !readNumber(w) || !readNumber(h) || !readNumber(maxValue)) {
+        error = "height map " + file + " is not a binary PGM (P5) file";
+        return false;
+    }
+    if (w < 2 || h < 2 || w > 8192 || h > 8192 || maxValue < 1 || maxValue > 65535) {
+        error = "height map " + file + " has an unusable size or depth";
+        return false;
+    }
+    in.get();  // the single whitespace after the header
+    const int bytes = maxValue > 255 ? 2 : 1;
+    std::vector<unsigned char> raw(static_cast<size_t>(w * h * bytes));
+    in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+    if (in.gcount() != static_cast<std::streamsize>(raw.size())) {
+        error = "height map " + file + " is truncated";
+        return false;
+    }
+    samplesX = static_cast<int>(w);
+    samplesZ = static_cast<int>(h);
+    heights.resize(static_cast<size_t>(w * h));
+    for (size_t i = 0; i < heights.size(); ++i) {
+        unsigned v = bytes == 2 ? (raw[2 * i] << 8u) | raw[2 * i + 1] : raw[i];
+        heights[i] = static_cast<float>(v) / static_cast<float>(maxValue);
+    }
+    return true;
+}
+
+// ---- rigid body ------------------------------------------------------------------------
+
+void RigidBody::onEnable() { world().physics().add(*this); }
+void RigidBody::onDisable() { world().physics().remove(*this); }
+
+#define SKY_BODY(call) \
+    if (id_ != physics::kNone) world().physics().raw().call
+
+Vec3 RigidBody::velocity() const {
+    return id_ != physics::kNone ? world().physics().raw().velocity(id_) : pendingVelocity_;
+}
+void RigidBody::setVelocity(const Vec3& v) {
+    pendingVelocity_ = v;
+    SKY_BODY(setVelocity(id_, v));
+}
+Vec3 RigidBody::angularVelocity() const {
+    return id_ != physics::kNone ? world().physics().raw().angularVelocity(id_) : Vec3(0.0f);
+}
+void RigidBody::setAngularVelocity(const Vec3& w) { SKY_BODY(setAngularVelocity(id_, w)); }
+void RigidBody::setDrag(float d) {
+    drag = d;
+    SKY_BODY(setDrag(id_, d));
+}
+void RigidBody::setAngularDrag(float d) {
+    angularDrag = d;
+    SKY_BODY(setAngularDrag(id_, d));
+}
+void RigidBody::setMass(float m) {
+    mass = m;
+    SKY_BODY(setMass(id_, m));
+}
+void RigidBody::setUseGravity(bool g) {
+    useGravity = g;
+    SKY_BODY(setUseGravity(id_, g));
+}
+void RigidBody::setKinematic(bool k) {
+    isKinematic = k;
+    SKY_BODY(setKinematic(id_, k));
+}
+void RigidBody::addForce(const Vec3& f) { SKY_BODY(addForce(id_, f)); }
+void RigidBody::addTorque(const Vec3& t) { SKY_BODY(addTorque(id_, t)); }
+Vec3 RigidBody::position() const {
+    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).position
+                                 : transform().position();
+}
+Quat RigidBody::rotation() const {
+    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).rotation
+                                 : transform().rotation();
+}
+void RigidBody::setPosition(const Vec3& p) {
+    SKY_BODY(setBodyPosition(id_, p));
+    transform().setPosition(p);
+    seenVersion_ = transform().version();
+}
+void RigidBody::setRotation(const Quat& q) {
+    SKY_BODY(setBodyRotation(id_, q));
+    transform().setRotation(q);
+    seenVersion_ = transform().version();
+}
+#undef SKY_BODY
+
+// ---- the physics scene -----------------------------------------------------------------
+
+PhysicsScene::PhysicsScene(World& world) : world_(world) {
+    physics_.reserve(64, 1024);
+    colliders_.reserve(1024);
+    bodies_.reserve(64);
+    pending_.reserve(64);
+}
+
+void PhysicsScene::add(Collider& c) {
+    if (locked_) {
+        pending_.push_back({&c, true});
+        return;
+    }
+    colliders_.push_back(&c);
+    attach(c);
+}
+
+void PhysicsScene::remove(Collider& c) {
+    if (locked_) {
+        pending_.push_back({&c, false});
+        return;
+    }
+    detach(c);
+    std::erase(colliders_, &c);
+}
+
+void PhysicsScene::add(RigidBody& b) {
+    if (locked_) {
+        pending_.push_back({&b, true});
+        return;
+    }
+    physics::BodySettings s;
+    s.mass = b.mass;
+    s.inertia = b.inertia;
+    s.drag = b.drag;
+    s.angularDrag = b.angularDrag;
+    s.useGravity = b.useGravity;
+    s.isKinematic = b.isKinematic;
+    b.id_ = physics_.createBody(s, worldPose(b.transform()));
+    if (!b.hasBeenLive_) {
+        b.hasBeenLive_ = true;
+        if (b.pendingVelocity_ == Vec3(0.0f)) b.pendingVelocity_ = b.initialVelocity;
+    }
+    physics_.setVelocity(b.id_, b.pendingVelocity_);
+    b.seenVersion_ = b.transform().version();
+    bodies_.push_back(&b);
+    structureDirty_ = true;
+}
+
+void PhysicsScene::remove(RigidBody& b) {
+    if (locked_) {
+        pending_.push_back({&b, false});
+        return;
+    }
+    if (b.id_ == physics::kNone) return;
+    b.pendingVelocity_ = physics_.velocity(b.id_);
+    // The body takes its colliders with it; they come back as static ones at the next sync.
+    for (Collider* c : colliders_)
+        if (c->attachedBody_ == &b) {
+            c->id_ = physics::kNone;
+            c->attachedBody_ = nullptr;
+        }
+    physics_.destroyBody(b.id_);
+    b.id_ = physics::kNone;
+    std::erase(bodies_, &b);
+    structureDirty_ = true;
+}
+
+void PhysicsScene::attach(Collider& c) {
+    RigidBody* body = liveBodyFor(c.gameObject());
+    if (body && body->id_ == physics::kNone) body = nullptr;
+    physics::ColliderSettings s;
+    s.shape = c.shape();
+    s.center = c.center;
+    s.isTrigger = c.isTrigger;
+    s.userData = &c;
+    physics::Pose pose = worldPose(c.transform());
+    if (body) {
+        physics::Pose bp = physics_.bodyPose(body->id_);
+        Quat inv = glm::inverse(bp.rotation);
+        pose = {inv * (pose.position - bp.position), glm::normalize(inv * pose.rotation)};
+    }
+    c.id_ = physics_.createCollider(s, body ? body->id_ : physics::kNone, pose);
+    c.attachedBody_ = body;
+    c.seenVersion_ = c.transform().version();
+}
+
+void PhysicsScene::detach(Collider& c) {
+    if (c.id_ != physics::kNone) physics_.destroyCollider(c.id_);
+    c.id_ = physics::kNone;
+    c.attachedBody_ = nullptr;
+}
+
+void PhysicsScene::applyPending() {
+    // Changes asked for while stepping, in the order they were asked for.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Change ch = pending_[i];
+        if (auto* c = dynamic_cast<Collider*>(ch.component)) {
+            bool registered = std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end();
+            if (ch.add && !registered && c->isActiveAndEnabled()) add(*c);
+            if (!ch.add && registered) remove(*c);
+        } else if (auto* b = dynamic_cast<RigidBody*>(ch.component)) {
+            bool registered = std::find(bodies_.begin(), bodies_.end(), b) != bodies_.end();
+            if (ch.add && !registered && b->isActiveAndEnabled()) add(*b);
+            if (!ch.add && registered) remove(*b);
+        }
+    }
+    pending_.clear();
+}
+
+void PhysicsScene::syncIn() {
+    if (structureDirty_) {
+        structureDirty_ = false;
+        for (Collider* c : colliders_) {
+            RigidBody* want = liveBodyFor(c->gameObject());
+            if (want && want->id_ == physics::kNone) want = nullptr;
+            if (c->id_ == physics::kNone || want != c->attachedBody_) {
+                detach(*c);
+                attach(*c);
+            }
+        }
+    }
+    for (RigidBody* b : bodies_) {
+        const Transform& t = b->transform();
+        if (t.version() != b->seenVersion_) {
+            physics_.setBodyPosition(b->id_, t.position());
+            physics_.setBodyRotation(b->id_, t.rotation());
+            b->seenVersion_ = t.version();
+        }
+    }
+    for (Collider* c : colliders_) {
+        if (c->attachedBody_) continue;
+        const Transform& t = c->transform();
+        if (t.version() != c->seenVersion_) {
+            physics_.setColliderPose(c->id_, worldPose(t));
+            c->seenVersion_ = t.version();
+        }
+    }
+}
+
+void PhysicsScene::syncOut() {
+    for (RigidBody* b : bodies_) {
+        if (b->isKinematic) continue;
+        physics::Pose p = physics_.bodyPose(b->id_);
+        Transform& t = b->transform();
+        t.setPosition(p.position);
+        t.setRotation(p.rotation);
+        b->seenVersion_ = t.version();
+    }
+}
+
+void PhysicsScene::dispatchTriggers() {
+    for (const physics::TriggerPair& pair : physics_.triggerEnters()) {
+        auto* a = static_cast<Collider*>(physics_.colliderUserData(pair.a));
+        auto* b = static_cast<Collider*>(physics_.colliderUserData(pair.b));
+        if (!a || !b) continue;
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? a : b;
+            Collider* other = side == 0 ? b : a;
+            // A hook earlier in this list may have switched either side off.
+            if (!self->isActiveAndEnabled() || !other->isActiveAndEnabled()) break;
+            world_.deliverTriggerEnter(self->gameObject(), *other);
+            RigidBody* body = self->attachedBody_;
+            if (body && &body->gameObject() != &self->gameObject() && self->isActiveAndEnabled())
+                world_.deliverTriggerEnter(body->gameObject(), *other);
+        }
+    }
+}
+
+void PhysicsScene::step(float dt) {
+    applyPending();
+    syncIn();
+    locked_ = true;
+    physics_.step(dt);
+    syncOut();
+    dispatchTriggers();
+    locked_ = false;
+    applyPending();
+}
+
+std::optional<RaycastHit> PhysicsScene::raycast(const Vec3& origin, const Vec3& direction,
+                                                float maxDistance) const {
+    auto hit = physics_.raycast(origin, direction, maxDistance);
+    if (!hit) return std::nullopt;
+    return RaycastHit{hit->distance, hit->point, hit->normal,
+                      static_cast<Collider*>(physics_.colliderUserData(hit->collider))};
+}
+
+}  // namespace sky

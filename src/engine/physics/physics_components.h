@@ -1,0 +1,160 @@
+#pragma once
+// The scene side of physics: rigid bodies and colliders as components. They register with
+// the world's PhysicsScene while live; the PhysicsScene keeps their poses in step with
+// the transforms.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/physics/physics_world.h"
+
+namespace sky {
+
+class RigidBody;
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    Vec3 center{0.0f};
+
+    // The body this collider moves with: on its object or an ancestor; nullptr if static.
+    RigidBody* attachedRigidbody() const { return attachedBody_; }
+    physics::ColliderId id() const { return id_; }
+    // The shape in the collider's own frame, scaled by the object's scale.
+    virtual physics::Shape shape() const = 0;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class PhysicsScene;
+    physics::ColliderId id_ = physics::kNone;
+    RigidBody* attachedBody_ = nullptr;
+    uint32_t seenVersion_ = 0;
+};
+
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1.0f};
+    physics::Shape shape() const override;
+};
+
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+    physics::Shape shape() const override;
+};
+
+// Terrain from a grid of heights: a height map file (8- or 16-bit binary PGM under the
+// content folder) scaled to `heightScale`, or a flat grid at height 0.
+class HeightFieldCollider : public Collider {
+public:
+    int samplesX = 2;
+    int samplesZ = 2;
+    float spacing = 1.0f;
+    float heightScale = 1.0f;
+    std::vector<float> heights;  // samplesX * samplesZ, row by row along z; empty is flat
+    physics::Shape shape() const override;
+    // Loads a PGM file; on failure returns false and says why in `error`.
+    bool loadHeightMap(const std::string& file, std::string& error);
+};
+
+class RigidBody : public Component {
+public:
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    Vec3 inertia{0.0f};  // zero: from the colliders
+    Vec3 initialVelocity{0.0f};
+
+    Vec3 velocity() const;
+    void setVelocity(const Vec3& v);
+    Vec3 angularVelocity() const;
+    void setAngularVelocity(const Vec3& w);
+    float getDrag() const { return drag; }
+    void setDrag(float d);
+    float getAngularDrag() const { return angularDrag; }
+    void setAngularDrag(float d);
+    void setMass(float m);
+    void setUseGravity(bool g);
+    void setKinematic(bool k);
+    // Continuous force and torque for the next physics step, in world space.
+    void addForce(const Vec3& f);
+    void addTorque(const Vec3& t);
+    Vec3 position() const;
+    Quat rotation() const;
+    void setPosition(const Vec3& p);
+    void setRotation(const Quat& q);
+    physics::BodyId id() const { return id_; }
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class PhysicsScene;
+    physics::BodyId id_ = physics::kNone;
+    uint32_t seenVersion_ = 0;
+    Vec3 pendingVelocity_{0.0f};
+    bool hasBeenLive_ = false;
+};
+
+// A wheel: carries the motor torque that the plane's set-up writes; it drives nothing.
+class WheelCollider : public Component {
+public:
+    float radius = 0.3f;
+    float motorTorque = 0.0f;
+    float brakeTorque = 0.0f;
+};
+
+struct RaycastHit {
+    float distance = 0.0f;
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f};
+    Collider* collider = nullptr;
+};
+
+class World;
+
+class PhysicsScene {
+public:
+    explicit PhysicsScene(World& world);
+    physics::PhysicsWorld& raw() { return physics_; }
+
+    // Casts against solid colliders; the closest hit.
+    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction,
+                                      float maxDistance = std::numeric_limits<float>::infinity()) const;
+    void step(float dt);
+
+    void add(Collider& c);
+    void remove(Collider& c);
+    void add(RigidBody& b);
+    void remove(RigidBody& b);
+
+private:
+    void applyPending();
+    void attach(Collider& c);
+    void detach(Collider& c);
+    void syncIn();
+    void syncOut();
+    void dispatchTriggers();
+
+    World& world_;
+    physics::PhysicsWorld physics_;
+    std::vector<Collider*> colliders_;
+    std::vector<RigidBody*> bodies_;
+    struct Change {
+        Component* component;
+        bool add;
+    };
+    std::vector<Change> pending_;  // changes asked for while stepping
+    bool locked_ = false;
+    bool structureDirty_ = false;
+};
+
+}  // namespace sky

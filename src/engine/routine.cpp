@@ -1,0 +1,37 @@
+#include "engine/routine.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace sky {
+
+void Routine::promise_type::unhandled_exception() {
+    // A routine that throws ends there; the frame goes on.
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "routine stopped by an exception: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "routine stopped by an exception\n");
+    }
+}
+
+std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
+    wait = Wait::Scaled;
+    wakeAt = scheduler->scaledTime() + w.seconds;
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(WaitRealtime w) {
+    wait = Wait::Unscaled;
+    wakeAt = scheduler->unscaledTime() + w.seconds;
+    return {};
+}
+
+std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+    wait = Wait::Frame;
+    wakeFrame = scheduler->frameCount() + 1;
+    return {};
+}
+
+}  // namespace sky

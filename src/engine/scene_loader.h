@@ -1,0 +1,62 @@
+#pragma once
+// Scene files: JSON data under content/scenes. Each object has a name and may have a tag,
+// an active flag, a transform, components (a type and the fields that the scene sets) and
+// children; an object may start from a template and override any of it. The loader checks
+// the whole file before anything runs and reports every problem with file and object path.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/type_registry.h"
+
+namespace sky {
+
+class World;
+class GameObject;
+struct Scene;
+
+struct SceneProblem {
+    std::string file;
+    std::string objectPath;  // empty for problems of the file as a whole
+    std::string message;
+    std::string text() const;
+};
+
+class SceneLoader {
+public:
+    SceneLoader(World& world, std::filesystem::path contentDir);
+
+    // Reads, checks and builds the objects of `file` into `scene` without running any hook;
+    // on any problem builds nothing and returns false. The caller activates the roots.
+    bool build(const std::filesystem::path& file, Scene& scene, std::vector<SceneProblem>& problems);
+
+    // Checks a file completely, in a scratch world; returns its problems.
+    static std::vector<SceneProblem> check(const std::filesystem::path& file,
+                                           const std::filesystem::path& contentDir);
+
+private:
+    bool parseFile(const std::filesystem::path& file, Json& out, std::vector<SceneProblem>& problems);
+    Json expand(const Json& node, const std::string& path, int depth);
+    const Json* findTemplate(const std::string& name);
+    void checkStructure(const Json& node, const std::string& path);
+    GameObject* buildObject(const Json& node, GameObject* parent, const std::string& path, Scene& scene);
+    void problem(const std::string& path, const std::string& message);
+
+    World& world_;
+    std::filesystem::path contentDir_;
+    std::string fileLabel_;
+    Json localTemplates_;
+    std::vector<std::pair<std::string, Json>> loadedTemplates_;
+    std::vector<std::string> templateStack_;
+    std::vector<SceneProblem>* problems_ = nullptr;
+    std::vector<GameObject*> built_;
+    struct PendingFields {
+        Component* component;
+        const Json* fields;
+        std::string path;
+    };
+    std::vector<PendingFields> fields_;
+    std::string currentPath_;
+};
+
+}  // namespace sky

@@ -1,0 +1,58 @@
+#include "game/gameplay/aeroplane_user_control.h"
+
+#include "engine/store/key_value_store.h"
+#include "engine/world.h"
+
+namespace sky {
+
+void AeroplaneUserControl4Axis::resetClassFlags() {
+    up = Low = Left = Right = Controls = uppress = uppressRollRight = uppressRollLeft = false;
+}
+
+void AeroplaneUserControl4Axis::onCreate() {
+    uppress = false;
+    uppressRollRight = false;
+    uppressRollLeft = false;
+    m_Aeroplane = getComponent<AeroplaneController>();
+}
+
+void AeroplaneUserControl4Axis::onFixedUpdate() {
+    Input& input = world().input();
+    float roll = input.getAxis("Mouse X");
+    float pitch = input.getAxis("Mouse Y");
+    m_AirBrakes = input.getButton("Fire1");
+    m_Yaw = input.getAxis("Horizontal");
+    m_Throttle = input.getAxis("Vertical");
+
+    if (world().store().getInt("ButtonControls", 0) == 1 && Controls) {
+        if (up) pitch = 1.0f;
+        else if (Low) pitch = -1.0f;
+        else if (uppress) pitch = -0.25f;
+        else pitch = 0.0f;
+
+        if (Left) {
+            roll = -1.0f;
+            pitch = -0.7f;
+        } else if (Right) {
+            roll = 1.0f;
+            pitch = -0.7f;
+        } else {
+            roll = 0.0f;
+        }
+    }
+
+    AdjustInputForMobileControls(roll, pitch, m_Throttle);
+    if (AeroplaneController* plane = m_Aeroplane.get())
+        plane->Move(roll, pitch, m_Yaw, m_Throttle, m_AirBrakes);
+}
+
+void AeroplaneUserControl4Axis::AdjustInputForMobileControls(float& roll, float& pitch, float& throttle) {
+    AeroplaneController* plane = m_Aeroplane.get();
+    if (!plane) return;
+    float intendedRollAngle = roll * maxRollAngle * kDeg2Rad;
+    float intendedPitchAngle = pitch * maxPitchAngle * kDeg2Rad;
+    roll = clampf(intendedRollAngle - plane->RollAngle, -1.0f, 1.0f);
+    pitch = clampf(intendedPitchAngle - plane->PitchAngle, -1.0f, 1.0f);
+}
+
+}  // namespace sky

@@ -1,0 +1,163 @@
+// Scene files: templates with overrides, references, and a clear message with file and
+// object path for each kind of broken file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/physics/physics_components.h"
+#include "engine/scene_manager.h"
+#include "engine/ui/ui_system.h"
+#include "game/gameplay/flight_test_rig.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+struct ContentFolder {
+    ContentFolder() : dir(test::freshTempDir("content")) {
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "templates");
+        write("build_list.json", R"(["main"])");
+    }
+    ~ContentFolder() { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir / rel) << text;
+    }
+    std::filesystem::path dir;
+};
+
+TEST(SceneFiles, TemplatesMergeComponentsAndChildren) {
+    ContentFolder c;
+    c.write("templates/Gate.json", R"({"name": "Gate", "tag": "Checkpoint",
+        "components": [{"type": "BoxCollider", "isTrigger": true, "size": [8, 8, 2]},
+                       {"type": "TriggerCounter"}],
+        "children": [{"name": "Flag", "position": [0, 5, 0]}]})");
+    c.write("scenes/main.json", R"({
+      "templates": {"Big": {"name": "Big", "template": "Gate",
+                            "components": [{"type": "BoxCollider", "size": [20, 20, 2]}]}},
+      "objects": [
+        {"name": "A", "template": "Gate", "position": [1, 2, 3],
+         "children": [{"name": "Flag", "position": [0, 9, 0]}, {"name": "Extra"}]},
+        {"name": "B", "template": "Big", "tag": "Finish"}
+      ]})");
+    test::TestWorld w(c.dir);
+    ASSERT_TRUE(w->scenes().loadScene("main"));
+    GameObject* a = w->find("A");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->tag(), "Checkpoint");
+    EXPECT_EQ(a->transform().position(), Vec3(1, 2, 3));
+    EXPECT_TRUE(a->getComponent<TriggerCounter>());
+    ASSERT_EQ(a->transform().childCount(), 2);
+    EXPECT_EQ(w->find("A/Flag")->transform().localPosition(), Vec3(0, 9, 0));
+    EXPECT_TRUE(w->find("A/Extra"));
+    GameObject* b = w->find("B");
+    EXPECT_EQ(b->tag(), "Finish");
+    auto* box = b->getComponent<BoxCollider>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->size, Vec3(20, 20, 2));
+    EXPECT_TRUE(box->isTrigger);  // kept from the template under the override
+    EXPECT_EQ(b->components().size(), 2u);
+}
+
+TEST(SceneFiles, ReferencesResolveAnywhereInTheScene) {
+    ContentFolder c;
+    c.write("scenes/main.json", R"({"objects": [
+        {"name": "Canvas", "children": [{"name": "Go", "components": [{"type": "Button",
+            "onClick": [{"target": "Later/Rig", "call": "buttonscontroller.UP_pointerDown"}]}]}]},
+        {"name": "Later", "children": [{"name": "Rig", "components": [{"type": "buttonscontroller"}]}]}
+      ]})");
+    test::TestWorld w(c.dir);
+    ASSERT_TRUE(w->scenes().loadScene("main")) << (w.log->lines.empty() ? "" : w.log->lines[0].text);
+    auto* button = w->find("Canvas/Go")->getComponent<Button>();
+    ASSERT_EQ(button->onClick.size(), 1u);
+    EXPECT_EQ(button->onClick[0].target.get(), w->find("Later/Rig"));
+}
+
+struct BrokenCase {
+    const char* label;
+    const char* scene;
+    const char* objectPath;  // where the problem is reported; "" for the whole file
+    const char* message;     // a part of the message
+};
+
+class BrokenScene : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenScene, IsRefusedWithFileObjectAndReason) {
+    const BrokenCase& bc = GetParam();
+    ContentFolder c;
+    c.write("scenes/main.json", bc.scene);
+    auto problems = SceneLoader::check(c.dir / "scenes" / "main.json", c.dir);
+    ASSERT_FALSE(problems.empty()) << bc.label;
+    bool found = false;
+    for (auto& p : problems)
+        if (p.objectPath == bc.objectPath && p.message.find(bc.message) != std::string::npos) found = true;
+    std::string all;
+    for (auto& p : problems) all += p.text() + "\n";
+    EXPECT_TRUE(found) << bc.label << " gave:\n" << all;
+    EXPECT_NE(problems[0].text().find("main.json"), std::string::npos);
+
+    // Loading it changes nothing: the scene does not switch and nothing runs.
+    test::TestWorld w(c.dir);
+    EXPECT_FALSE(w->scenes().loadScene("main"));
+    EXPECT_EQ(w->scenes().activeScene(), nullptr);
+    EXPECT_GE(w.log->count("main.json", LogLevel::Error), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BrokenScene,
+    testing::Values(
+        BrokenCase{"syntax", R"({"objects": [ {"name": "A",, } ]})", "", "not valid JSON"},
+        BrokenCase{"no objects", R"({"things": []})", "", "unknown key 'things'"},
+        BrokenCase{"unknown type", R"({"objects": [{"name": "A", "children": [{"name": "B",
+            "components": [{"type": "Spaceship"}]}]}]})", "A/B", "unknown component type 'Spaceship'"},
+        BrokenCase{"unknown field", R"({"objects": [{"name": "A", "components": [
+            {"type": "BoxCollider", "sise": [1, 1, 1]}]}]})", "A", "BoxCollider.sise: unknown field"},
+        BrokenCase{"wrong value type", R"({"objects": [{"name": "A", "components": [
+            {"type": "AeroplaneController", "m_Lift": "lots"}]}]})", "A", "m_Lift: expected number"},
+        BrokenCase{"wrong vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "A", "position must be"},
+        BrokenCase{"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Button",
+            "onClick": [{"target": "Nowhere", "call": "buttonscontroller.UP_pointerDown"}]}]}]})",
+                   "A", "'Nowhere' names no object"},
+        BrokenCase{"duplicate name on a referenced path", R"({"objects": [
+            {"name": "Rig", "components": [{"type": "buttonscontroller"}]},
+            {"name": "Rig", "components": [{"type": "buttonscontroller"}]},
+            {"name": "A", "components": [{"type": "Button",
+                "onClick": [{"target": "Rig", "call": "buttonscontroller.UP_pointerDown"}]}]}]})",
+                   "A", "ambiguous"},
+        BrokenCase{"missing operation", R"({"objects": [{"name": "Rig", "components": [
+            {"type": "buttonscontroller"}, {"type": "Button",
+            "onClick": [{"target": "Rig", "call": "buttonscontroller.Fly"}]}]}]})", "Rig", "no operation 'Fly'"},
+        BrokenCase{"unknown template", R"({"objects": [{"name": "A", "template": "Nope"}]})", "A", "unknown template 'Nope'"},
+        BrokenCase{"template cycle", R"({"templates": {"T": {"name": "T", "template": "T"}},
+            "objects": [{"name": "A", "template": "T"}]})", "A", "uses itself"},
+        BrokenCase{"missing name", R"({"objects": [{"tag": "Player"}]})", "?", "needs a non-empty name"},
+        BrokenCase{"bad height map", R"({"objects": [{"name": "G", "components": [
+            {"type": "HeightFieldCollider", "heightMap": "heightmaps/none.pgm"}]}]})", "G", "cannot open height map"},
+        BrokenCase{"height map outside content", R"({"objects": [{"name": "G", "components": [
+            {"type": "HeightFieldCollider", "heightMap": "../../etc/passwd"}]}]})", "G", "inside the content folder"}),
+    [](const testing::TestParamInfo<BrokenCase>& info) {
+        std::string n = info.param.label;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(SceneFiles, EveryProblemOfAFileIsListed) {
+    ContentFolder c;
+    c.write("scenes/main.json", R"({"objects": [
+        {"name": "A", "components": [{"type": "Nope"}]},
+        {"name": "B", "position": "here"},
+        {"name": "C", "colour": "red"}]})");
+    auto problems = SceneLoader::check(c.dir / "scenes" / "main.json", c.dir);
+    EXPECT_EQ(problems.size(), 3u);
+}
+
+TEST(ContentCheck, ShippedContentIsSound) {
+    auto problems = SceneManager::checkAll(test::shippedContent());
+    std::string all;
+    for (auto& p : problems) all += p.text() + "\n";
+    EXPECT_TRUE(problems.empty()) << all;
+}
+
+}  // namespace
+}  // namespace sky
