@@ -54,7 +54,7 @@ def scene():
         {"name": "Plane", "tag": "Player", "position": [0, 150, -600],
          "components": [
              {"type": "RigidBody", "mass": 1, "drag": 0.1, "angularDrag": 0.05, "useGravity": True,
-              "inertia": [1.0, 1.2, 0.6], "velocity": [0, 0, 60]},
+              "inertia": [15.0, 18.0, 12.0], "velocity": [0, 0, 60]},
              {"type": "BoxCollider", "isTrigger": True, "size": [10, 3, 8]},
              {"type": "AeroplaneController", "Throttle": 0.6},
              {"type": "AeroplaneUserControl4Axis"},

@@ -19,8 +19,13 @@ void World::makeCurrent() { gCurrentWorld = this; }
 
 World::World(WorldSettings settings)
     : settings_(std::move(settings)), app_(log_), random_(settings_.seed) {
-    store_ = std::make_unique<KeyValueStore>(settings_.dataDir,
-                                             [this](const std::string& line) { log_.error(line); });
+    if (settings_.dataDir.empty()) {
+        // No data folder asked for (scratch worlds, the content check): memory only, quietly.
+        store_ = std::make_unique<KeyValueStore>(settings_.dataDir, [](const std::string&) {});
+    } else {
+        store_ = std::make_unique<KeyValueStore>(
+            settings_.dataDir, [this](const std::string& line) { log_.error(line); });
+    }
     physics_ = std::make_unique<PhysicsScene>(*this);
     scenes_ = std::make_unique<SceneManager>(*this);
     ui_ = std::make_unique<UiSystem>(*this);

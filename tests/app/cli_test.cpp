@@ -1,0 +1,182 @@
+// The skyward program as a player or a tool runs it: options, exit codes, scripts, the
+// dump, the content check and the prefs commands.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "engine/math.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Cli : testing::Test {
+    std::filesystem::path dir = test::freshTempDir("cli");
+    ~Cli() override { std::filesystem::remove_all(dir); }
+
+    Outcome run(const std::string& args) {
+        std::string cmd = std::string("'") + SKY_BINARY + "' " + args + " >'" + (dir / "out").string() +
+                          "' 2>'" + (dir / "err").string() + "'";
+        int status = std::system(cmd.c_str());
+        Outcome r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir / "out");
+        r.err = slurp(dir / "err");
+        return r;
+    }
+    std::string data() const { return "--data-dir '" + (dir / "data").string() + "'"; }
+    std::filesystem::path write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return dir / name;
+    }
+};
+
+TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    write("bad.txt", "0 axis Vertical 1\n1.5 fly away\nsoon press UP\n");
+    const std::vector<Case> cases = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--headless --seconds", "needs a value"},
+        {"--headless --seconds -3", "non-negative number"},
+        {"--headless --memory-mb lots", "--memory-mb"},
+        {"--headless --scene no_such_scene --seconds 1", "no_such_scene"},
+        {"--headless --seconds 1 --script '" + (dir / "missing.txt").string() + "'", "cannot open the script"},
+        {"--headless --seconds 1 --script '" + (dir / "bad.txt").string() + "'", "bad.txt:2: unknown verb 'fly'"},
+        {"prefs set Level many", "32-bit whole number"},
+        {"prefs frobnicate", "prefs takes"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(data() + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << " said: " << r.err;
+    }
+    // Every problem of a script is listed, not just the first.
+    Outcome r = run(data() + " --headless --seconds 1 --script '" + (dir / "bad.txt").string() + "'");
+    EXPECT_NE(r.err.find("bad.txt:3:"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, HeadlessFlightPrintsTheLogAndDumpsTheWorld) {
+    Outcome r = run(data() + " --headless --scene flight_test --seconds 6 --dump '" + (dir / "w.json").string() + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("TriggerCounter: Route01 entered by Plane (1)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Side"), std::string::npos);  // the side gates are off the route
+    auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+    EXPECT_EQ(j["scene"], "flight_test");
+    EXPECT_NEAR(j["time"]["unscaled"].get<double>(), 6.0, 1e-3);
+    EXPECT_EQ(j["store"]["ButtonControls"], 1);
+    bool sawPlane = false;
+    for (auto& o : j["objects"]) {
+        ASSERT_TRUE(o.contains("path") && o.contains("tag") && o.contains("activeSelf") &&
+                    o.contains("activeInHierarchy") && o.contains("position") && o.contains("rotation"));
+        EXPECT_EQ(o["rotation"].size(), 4u);
+        if (o["path"] == "Plane") {
+            sawPlane = true;
+            ASSERT_TRUE(o.contains("velocity"));
+            EXPECT_GT(o["velocity"][2].get<double>(), 30.0);  // still flying north
+        }
+        if (o["path"] == "Canvas/UP") EXPECT_EQ(o["tag"], "UI");
+    }
+    EXPECT_TRUE(sawPlane);
+}
+
+// Roll of a dumped rotation [x, y, z, w]: positive with the right wing down.
+float rollOf(const nlohmann::json& q) {
+    Quat r(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+    Vec3 right = r * kRight;
+    return -std::asin(clampf(right.y, -1.0f, 1.0f));
+}
+
+TEST_F(Cli, AScriptFliesThePlaneAsTheButtonsSay) {
+    auto rollAfter = [&](const std::string& script) {
+        auto file = write("s.txt", script);
+        Outcome r = run(data() + " --headless --scene flight_test --seconds 3 --script '" + file.string() +
+                    "' --dump '" + (dir / "w.json").string() + "'");
+        EXPECT_EQ(r.code, 0) << r.err;
+        auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+        for (auto& o : j["objects"])
+            if (o["path"] == "Plane") return rollOf(o["rotation"]);
+        return 0.0f;
+    };
+    float level = rollAfter("# nothing held\n");
+    float right = rollAfter("0.5 press Right\n");
+    float left = rollAfter("0.5 press Canvas/Left\n");
+    float released = rollAfter("0.5 press Right\n1.0 release Right\n");
+    EXPECT_NEAR(level, 0.0f, 0.05f);
+    EXPECT_GT(right, 0.5f);
+    EXPECT_LT(left, -0.5f);
+    EXPECT_LT(std::abs(released), right);
+}
+
+TEST_F(Cli, ScriptTouchesAndKeysReachTheGame) {
+    // The Right button sits at (200, 100) with a 120-pixel square on the reference screen.
+    auto file = write("s.txt", "0.5 touch 250 150\n0.5 key w down\n2 key w up\n2.5 focus off\n2.6 focus on\n");
+    Outcome r = run(data() + " --headless --scene flight_test --seconds 3 --script '" + file.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, ContentCheckPassesShippedContentAndListsEveryProblemOfABrokenCopy) {
+    Outcome good = run("--check-content");
+    EXPECT_EQ(good.code, 0) << good.err;
+
+    std::filesystem::path copy = dir / "content";
+    std::filesystem::copy(test::shippedContent(), copy, std::filesystem::copy_options::recursive);
+    std::string scene = slurp(copy / "scenes" / "flight_test.json");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = scene.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        scene.replace(at, from.size(), to);
+    };
+    replace("\"AeroplaneUserControl4Axis\"", "\"AeroplaneUserControl5Axis\"");
+    replace("buttonscontroller.UP_pointerDown", "buttonscontroller.UP_pointerSideways");
+    std::ofstream(copy / "scenes" / "flight_test.json") << scene;
+    Outcome bad = run("--check-content --content '" + copy.string() + "'");
+    EXPECT_NE(bad.code, 0);
+    EXPECT_NE(bad.err.find("flight_test.json: Plane: unknown component type 'AeroplaneUserControl5Axis'"),
+              std::string::npos) << bad.err;
+    EXPECT_EQ(bad.err.find("UP_pointerSideways"), std::string::npos)
+        << "field problems wait until the structure is sound";
+    // Mend the first problem: the second now shows, with its object path.
+    replace("\"AeroplaneUserControl5Axis\"", "\"AeroplaneUserControl4Axis\"");
+    std::ofstream(copy / "scenes" / "flight_test.json") << scene;
+    bad = run("--check-content --content '" + copy.string() + "'");
+    EXPECT_NE(bad.code, 0);
+    EXPECT_NE(bad.err.find("Canvas/UP: Button.onPointerDown: binding: buttonscontroller has no operation 'UP_pointerSideways'"),
+              std::string::npos) << bad.err;
+}
+
+TEST_F(Cli, PrefsCommandsReadAndWriteTheStoreOfTheDataFolder) {
+    EXPECT_EQ(run(data() + " prefs get Level").out, "0\n");
+    EXPECT_EQ(run(data() + " prefs set Level 7").code, 0);
+    EXPECT_EQ(run(data() + " prefs set TotalEarning -2147483648").code, 0);
+    EXPECT_EQ(run(data() + " prefs get Level").out, "7\n");
+    auto j = nlohmann::json::parse(run(data() + " prefs dump").out);
+    EXPECT_EQ(j["Level"], 7);
+    EXPECT_EQ(j["TotalEarning"], -2147483648LL);
+    // A headless run sees the same store.
+    Outcome r = run(data() + " --headless --scene flight_test --seconds 0.1 --dump '" + (dir / "w.json").string() + "'");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(nlohmann::json::parse(slurp(dir / "w.json"))["store"]["Level"], 7);
+}
+
+}  // namespace
+}  // namespace sky
