@@ -7,6 +7,7 @@
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/ui_system.h"
+#include "game/game_types.h"
 #include "game/gameplay/flight_test_rig.h"
 #include "support/test_world.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 struct ContentFolder {
     ContentFolder() : dir(test::freshTempDir("content")) {
+        registerGameTypes();
         std::filesystem::create_directories(dir / "scenes");
         std::filesystem::create_directories(dir / "templates");
         write("build_list.json", R"(["main"])");
@@ -79,6 +81,8 @@ struct BrokenCase {
     const char* objectPath;  // where the problem is reported; "" for the whole file
     const char* message;     // a part of the message
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.label; }
 
 class BrokenScene : public testing::TestWithParam<BrokenCase> {};
 
@@ -153,6 +157,7 @@ TEST(SceneFiles, EveryProblemOfAFileIsListed) {
 }
 
 TEST(ContentCheck, ShippedContentIsSound) {
+    registerGameTypes();
     auto problems = SceneManager::checkAll(test::shippedContent());
     std::string all;
     for (auto& p : problems) all += p.text() + "\n";

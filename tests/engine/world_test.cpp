@@ -198,6 +198,8 @@ struct TimeScaleCase {
     bool pingRan;     // a call scheduled 0.6 s ahead
 };
 
+void PrintTo(const TimeScaleCase& c, std::ostream* os) { *os << "scale " << c.scale; }
+
 class TimeScale : public testing::TestWithParam<TimeScaleCase> {};
 
 TEST_P(TimeScale, DrivesFixedStepsCallsAndRoutines) {

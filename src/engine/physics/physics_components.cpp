@@ -160,6 +160,17 @@ void RigidBody::setRotation(const Quat& q) {
 }
 #undef SKY_BODY
 
+void RigidBody::applySettings() {
+    auto& p = world().physics().raw();
+    if (applied_.mass != mass) p.setMass(id_, mass);
+    if (applied_.drag != drag) p.setDrag(id_, drag);
+    if (applied_.angularDrag != angularDrag) p.setAngularDrag(id_, angularDrag);
+    if (applied_.useGravity != useGravity) p.setUseGravity(id_, useGravity);
+    if (applied_.isKinematic != isKinematic) p.setKinematic(id_, isKinematic);
+    if (applied_.inertia != inertia) p.setInertia(id_, inertia);
+    applied_ = {mass, drag, angularDrag, useGravity, isKinematic, inertia};
+}
+
 // ---- the physics scene -----------------------------------------------------------------
 
 PhysicsScene::PhysicsScene(World& world) : world_(world) {
@@ -200,6 +211,7 @@ void PhysicsScene::add(RigidBody& b) {
     s.useGravity = b.useGravity;
     s.isKinematic = b.isKinematic;
     b.id_ = physics_.createBody(s, worldPose(b.transform()));
+    b.applied_ = {b.mass, b.drag, b.angularDrag, b.useGravity, b.isKinematic, b.inertia};
     if (!b.hasBeenLive_) {
         b.hasBeenLive_ = true;
         if (b.pendingVelocity_ == Vec3(0.0f)) b.pendingVelocity_ = b.initialVelocity;
@@ -246,6 +258,9 @@ void PhysicsScene::attach(Collider& c) {
     c.id_ = physics_.createCollider(s, body ? body->id_ : physics::kNone, pose);
     c.attachedBody_ = body;
     c.seenVersion_ = c.transform().version();
+    c.appliedTrigger_ = c.isTrigger;
+    c.appliedCenter_ = c.center;
+    c.appliedShape_ = c.shapeKey();
 }
 
 void PhysicsScene::detach(Collider& c) {
@@ -283,7 +298,14 @@ void PhysicsScene::syncIn() {
             }
         }
     }
+    for (Collider* c : colliders_)
+        if (c->isTrigger != c->appliedTrigger_ || c->center != c->appliedCenter_ ||
+            c->shapeKey() != c->appliedShape_) {
+            detach(*c);
+            attach(*c);
+        }
     for (RigidBody* b : bodies_) {
+        b->applySettings();
         const Transform& t = b->transform();
         if (t.version() != b->seenVersion_) {
             physics_.setBodyPosition(b->id_, t.position());

@@ -24,6 +24,8 @@ public:
     physics::ColliderId id() const { return id_; }
     // The shape in the collider's own frame, scaled by the object's scale.
     virtual physics::Shape shape() const = 0;
+    // What the shape is made of, to notice changes to the public fields.
+    virtual Vec4 shapeKey() const = 0;
 
 protected:
     void onEnable() override;
@@ -34,18 +36,24 @@ private:
     physics::ColliderId id_ = physics::kNone;
     RigidBody* attachedBody_ = nullptr;
     uint32_t seenVersion_ = 0;
+    // What the physics world was last given.
+    bool appliedTrigger_ = false;
+    Vec3 appliedCenter_{0.0f};
+    Vec4 appliedShape_{0.0f};
 };
 
 class BoxCollider : public Collider {
 public:
     Vec3 size{1.0f};
     physics::Shape shape() const override;
+    Vec4 shapeKey() const override { return Vec4(size, 0.0f); }
 };
 
 class SphereCollider : public Collider {
 public:
     float radius = 0.5f;
     physics::Shape shape() const override;
+    Vec4 shapeKey() const override { return Vec4(radius, 0.0f, 0.0f, 0.0f); }
 };
 
 // Terrain from a grid of heights: a height map file (8- or 16-bit binary PGM under the
@@ -58,6 +66,9 @@ public:
     float heightScale = 1.0f;
     std::vector<float> heights;  // samplesX * samplesZ, row by row along z; empty is flat
     physics::Shape shape() const override;
+    Vec4 shapeKey() const override {
+        return Vec4(float(samplesX), float(samplesZ), spacing, heightScale + float(heights.size()));
+    }
     // Loads a PGM file; on failure returns false and says why in `error`.
     bool loadHeightMap(const std::string& file, std::string& error);
 };
@@ -98,8 +109,14 @@ protected:
 
 private:
     friend class PhysicsScene;
+    void applySettings();  // pushes direct writes of the public fields to the physics world
     physics::BodyId id_ = physics::kNone;
     uint32_t seenVersion_ = 0;
+    struct Applied {
+        float mass, drag, angularDrag;
+        bool useGravity, isKinematic;
+        Vec3 inertia;
+    } applied_{};
     Vec3 pendingVelocity_{0.0f};
     bool hasBeenLive_ = false;
 };
