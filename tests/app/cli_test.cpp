@@ -126,6 +126,19 @@ TEST_F(Cli, AScriptFliesThePlaneAsTheButtonsSay) {
     EXPECT_LT(std::abs(released), right);
 }
 
+TEST_F(Cli, SameInputsAndSeedGiveTheSameWorldBitForBit) {
+    auto file = write("s.txt", "0 axis Vertical 1\n1 press Left\n2.5 release Left\n3 press UP\n");
+    std::string dumps[2];
+    for (int i = 0; i < 2; ++i) {
+        std::filesystem::remove_all(dir / "data");
+        Outcome r = run(data() + " --headless --scene flight_test --seconds 5 --seed 9 --script '" +
+                        file.string() + "' --dump '" + (dir / "w.json").string() + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        dumps[i] = slurp(dir / "w.json");
+    }
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST_F(Cli, ScriptTouchesAndKeysReachTheGame) {
     // The Right button sits at (200, 100) with a 120-pixel square on the reference screen.
     auto file = write("s.txt", "0.5 touch 250 150\n0.5 key w down\n2 key w up\n2.5 focus off\n2.6 focus on\n");

@@ -1,0 +1,102 @@
+// Scene loading: by build index and by name at once, in the background with progress and
+// activation permission, survivors of loads, and finding components among loaded scenes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/scene_manager.h"
+#include "engine/world.h"
+#include "game/game_types.h"
+#include "game/gameplay/flight_test_rig.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+struct Scenes : testing::Test {
+    std::filesystem::path dir = test::freshTempDir("scenes");
+    std::unique_ptr<test::TestWorld> w;
+    Scenes() {
+        registerGameTypes();
+        std::filesystem::create_directories(dir / "scenes");
+        std::ofstream(dir / "build_list.json") << R"(["first", "second"])";
+        std::ofstream(dir / "scenes/first.json")
+            << R"({"objects": [{"name": "One", "components": [{"type": "TriggerCounter"}]}]})";
+        std::ofstream(dir / "scenes/second.json")
+            << R"({"objects": [{"name": "Two", "components": [{"type": "FlightTestRig"}]}]})";
+        w = std::make_unique<test::TestWorld>(dir);
+    }
+    ~Scenes() override {
+        w.reset();
+        std::filesystem::remove_all(dir);
+    }
+    World& world() { return **w; }
+};
+
+TEST_F(Scenes, LoadByIndexAndByNameSwitchAtTheEndOfTheFrame) {
+    ASSERT_TRUE(world().scenes().loadScene(0));  // outside a frame: at once
+    EXPECT_EQ(world().scenes().activeName(), "first");
+    EXPECT_EQ(world().scenes().activeBuildIndex(), 0);
+    Ref<GameObject> one(world().find("One"));
+    ASSERT_TRUE(one);
+
+    world().setPlatformEvents([&] {
+        if (world().time().frameCount == 2) world().scenes().loadScene("second");
+    });
+    world().frame(0.02f);
+    world().frame(0.02f);
+    EXPECT_EQ(world().scenes().activeName(), "second");
+    EXPECT_EQ(world().scenes().activeBuildIndex(), 1);
+    EXPECT_FALSE(one);  // the old scene's objects are gone
+    EXPECT_TRUE(world().findComponent<FlightTestRig>());
+    EXPECT_FALSE(world().findComponent<TriggerCounter>());
+
+    EXPECT_FALSE(world().scenes().loadScene(7));
+    EXPECT_FALSE(world().scenes().loadScene("third"));
+    EXPECT_EQ(w->log->count("couldn't be loaded", LogLevel::Error), 2);
+    EXPECT_EQ(world().scenes().activeName(), "second");
+}
+
+TEST_F(Scenes, SurvivorsOutliveLoads) {
+    world().scenes().loadScene(0);
+    GameObject& keeper = world().createObject("Keeper");
+    GameObject& child = world().createObject("Child", &keeper.transform());
+    world().dontDestroyOnLoad(child);  // the whole root survives
+    world().scenes().loadScene(1);
+    EXPECT_TRUE(Ref<GameObject>(&keeper));
+    EXPECT_TRUE(Ref<GameObject>(&child));
+    EXPECT_EQ(world().find("Keeper/Child"), &child);
+}
+
+TEST_F(Scenes, BackgroundLoadReportsProgressAndWaitsForActivation) {
+    world().scenes().loadScene(0);
+    world().scenes().setBackgroundLoadSeconds(0.5f);
+    auto op = world().scenes().loadSceneAsync("second");
+    op->allowSceneActivation = false;
+    w->run(0.25);
+    EXPECT_NEAR(op->progress, 0.45f, 0.03f);
+    EXPECT_FALSE(op->isDone);
+    w->run(1.0);
+    EXPECT_FLOAT_EQ(op->progress, 0.9f);  // prepared, held until allowed
+    EXPECT_EQ(world().scenes().activeName(), "first");
+    op->allowSceneActivation = true;
+    world().frame(0.02f);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_FLOAT_EQ(op->progress, 1.0f);
+    EXPECT_EQ(world().scenes().activeName(), "second");
+}
+
+TEST_F(Scenes, ABrokenSceneLeavesTheCurrentOneRunning) {
+    world().scenes().loadScene(0);
+    std::ofstream(dir / "scenes/second.json") << R"({"objects": [{"name": "Two", "components": [{"type": "Nope"}]}]})";
+    auto op = world().scenes().loadSceneAsync("second");
+    world().frame(0.02f);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_TRUE(op->failed);
+    EXPECT_EQ(world().scenes().activeName(), "first");
+    EXPECT_TRUE(world().find("One"));
+    EXPECT_EQ(w->log->count("unknown component type 'Nope'", LogLevel::Error), 1);
+}
+
+}  // namespace
+}  // namespace sky
