@@ -17,7 +17,7 @@ deps:
 
 build: deps
 	cmake --preset $(PRESET) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS)
+	cmake --build --preset $(PRESET) -j $(JOBS) -- --no-print-directory
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)

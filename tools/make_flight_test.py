@@ -47,7 +47,8 @@ def button(name, x, y, down, up):
 def scene():
     half = SAMPLES * SPACING / 2
     objects = [
-        {"name": "Rig", "tag": "GameController", "components": [{"type": "FlightTestRig"}]},
+        {"name": "Rig", "tag": "GameController",
+         "components": [{"type": "FlightTestRig", "plane": "Plane", "reportEvery": 2}]},
         {"name": "Ground", "tag": "Ground", "position": [-half, 0, -half],
          "components": [{"type": "HeightFieldCollider", "heightMap": "heightmaps/flight_test.pgm",
                          "spacing": SPACING, "heightScale": 60}]},

@@ -77,3 +77,6 @@ private:
 };
 
 }  // namespace sky
+
+// Components always come with their objects (and the decoding of references to them).
+#include "engine/game_object.h"

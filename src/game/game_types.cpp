@@ -52,7 +52,10 @@ void registerGameTypes() {
         .op("Left_pointerUp", &B::Left_pointerUp);
     r.add<PreferenceManager>("PreferenceManager");
     r.add<TriggerCounter>("TriggerCounter").field("countTag", &TriggerCounter::countTag);
-    r.add<FlightTestRig>("FlightTestRig").field("buttonSteering", &FlightTestRig::buttonSteering);
+    r.add<FlightTestRig>("FlightTestRig")
+        .field("buttonSteering", &FlightTestRig::buttonSteering)
+        .field("plane", &FlightTestRig::plane)
+        .field("reportEvery", &FlightTestRig::reportEvery);
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
 }

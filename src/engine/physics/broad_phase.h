@@ -1,10 +1,16 @@
 #pragma once
-// Sort and sweep along x. The end points of all boxes stay in one array that is re-sorted by
-// insertion each step: between steps only moving boxes shift, so the array is nearly sorted
-// and the sort is close to linear. Boxes are static or dynamic; the sweep keeps one active
-// list of each so that two static boxes are never even compared.
+// Finds the pairs of overlapping boxes of which at least one is dynamic; two static boxes are
+// never compared.
+//
+// Dynamic boxes: sort and sweep along x. Their end points stay in one array that is re-sorted
+// by insertion each step; between steps the boxes move little, so it is nearly sorted and the
+// sort is close to linear.
+// Static boxes: sorted by min x once, until one of them changes, with a tree holding the
+// largest max x under each node. A dynamic box finds the statics overlapping it on x in
+// O(log n) per hit, however wide some statics (a terrain) are.
 #include "engine/physics/shapes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,12 +22,12 @@ public:
     void reserve(size_t ids);
     void insert(uint32_t id, const Aabb& box, bool dynamic);
     void remove(uint32_t id);  // O(boxes): only between steps
-    void update(uint32_t id, const Aabb& box) { boxes_[id] = box; }
+    void update(uint32_t id, const Aabb& box);
     bool contains(uint32_t id) const { return id < entries_.size() && entries_[id].inserted; }
-    size_t size() const { return endPoints_.size() / 2; }
+    size_t size() const { return endPoints_.size() / 2 + statics_.size(); }
 
-    // Calls onPair(a, b) once for every pair of overlapping boxes of which at least one is
-    // dynamic, in an order fixed by the boxes and the calls so far.
+    // Calls onPair(a, b) once for every overlapping pair with at least one dynamic box, in an
+    // order fixed by the boxes and the calls so far.
     template <class OnPair>
     void findPairs(OnPair&& onPair);
 
@@ -40,43 +46,83 @@ private:
     static constexpr uint32_t kNotActive = 0xFFFFFFFFu;
 
     void sortEndPoints();
-    void activate(uint32_t id);
-    void deactivate(uint32_t id);
+    void rebuildStatics();
+    template <class OnStatic>
+    void forStaticsOverlappingOnX(const Aabb& box, OnStatic&& onStatic) const;
+
+    static bool overlapOnYz(const Aabb& a, const Aabb& b) {
+        return a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z;
+    }
 
     std::vector<Aabb> boxes_;
     std::vector<Entry> entries_;
-    std::vector<EndPoint> endPoints_;
-    std::vector<uint32_t> activeStatic_;
-    std::vector<uint32_t> activeDynamic_;
+
+    std::vector<EndPoint> endPoints_;  // of the dynamic boxes
+    std::vector<uint32_t> active_;     // dynamic boxes open at the sweep's position
+
+    std::vector<uint32_t> statics_;  // in insertion order
+    bool staticsDirty_ = false;
+    std::vector<uint32_t> sortedStatics_;  // by (min x, id); non-finite boxes left out
+    std::vector<float> sortedMins_;
+    std::vector<float> maxTree_;  // node i covers leaves [.., ..); leaves start at leafCount_
+    size_t leafCount_ = 0;
 };
+
+template <class OnStatic>
+void BroadPhase::forStaticsOverlappingOnX(const Aabb& box, OnStatic&& onStatic) const {
+    // Statics with min x <= box max x form a prefix; the tree skips every part of it whose
+    // largest max x ends before the box begins.
+    size_t prefix = static_cast<size_t>(std::upper_bound(sortedMins_.begin(), sortedMins_.end(), box.max.x) -
+                                        sortedMins_.begin());
+    if (prefix == 0) return;
+    struct Node {
+        size_t index, first, last;  // leaves [first, last)
+    };
+    Node stack[64];
+    int top = 0;
+    stack[top++] = {1, 0, leafCount_};
+    while (top > 0) {
+        Node n = stack[--top];
+        if (n.first >= prefix || !(maxTree_[n.index] >= box.min.x)) continue;
+        if (n.index >= leafCount_) {
+            onStatic(sortedStatics_[n.first]);
+            continue;
+        }
+        size_t middle = (n.first + n.last) / 2;
+        stack[top++] = {2 * n.index + 1, middle, n.last};
+        stack[top++] = {2 * n.index, n.first, middle};
+    }
+}
 
 template <class OnPair>
 void BroadPhase::findPairs(OnPair&& onPair) {
+    if (staticsDirty_) rebuildStatics();
     sortEndPoints();
     for (const EndPoint& e : endPoints_) {
         uint32_t id = e.id();
+        Entry& entry = entries_[id];
         if (e.isEnd()) {
-            deactivate(id);
+            if (entry.activeSlot == kNotActive) continue;  // end before start: NaN bounds
+            uint32_t moved = active_.back();
+            active_[entry.activeSlot] = moved;
+            entries_[moved].activeSlot = entry.activeSlot;
+            active_.pop_back();
+            entry.activeSlot = kNotActive;
             continue;
         }
         const Aabb& box = boxes_[id];
-        auto test = [&](uint32_t other) {
-            const Aabb& o = boxes_[other];
-            if (box.min.y <= o.max.y && o.min.y <= box.max.y && box.min.z <= o.max.z && o.min.z <= box.max.z) {
-                onPair(other, id);
-            }
-        };
-        for (uint32_t other : activeDynamic_) test(other);
-        if (entries_[id].dynamic) {
-            for (uint32_t other : activeStatic_) test(other);
+        for (uint32_t other : active_) {
+            if (overlapOnYz(box, boxes_[other])) onPair(other, id);
         }
-        activate(id);
+        forStaticsOverlappingOnX(box, [&](uint32_t other) {
+            if (overlapOnYz(box, boxes_[other])) onPair(other, id);
+        });
+        entry.activeSlot = static_cast<uint32_t>(active_.size());
+        active_.push_back(id);
     }
-    // Only non-finite boxes can leave anything active; start the next sweep clean.
-    for (uint32_t id : activeDynamic_) entries_[id].activeSlot = kNotActive;
-    for (uint32_t id : activeStatic_) entries_[id].activeSlot = kNotActive;
-    activeDynamic_.clear();
-    activeStatic_.clear();
+    // Only non-finite boxes can leave anything open; start the next sweep clean.
+    for (uint32_t id : active_) entries_[id].activeSlot = kNotActive;
+    active_.clear();
 }
 
 }  // namespace sky::physics

@@ -3,7 +3,10 @@
 #include "engine/physics/physics_components.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
+#include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/aeroplane_user_control.h"
+
+#include <cstdio>
 
 namespace sky {
 
@@ -21,6 +24,25 @@ void TriggerCounter::onTriggerEnter(Collider& other) {
 void FlightTestRig::onCreate() {
     world().store().setInt("ButtonControls", buttonSteering ? 1 : 0);
     AeroplaneUserControl4Axis::Controls = buttonSteering;
+}
+
+void FlightTestRig::onStart() {
+    if (reportEvery > 0.0f && plane) startRoutine(report());
+}
+
+Routine FlightTestRig::report() {
+    for (;;) {
+        co_await WaitSeconds{reportEvery};
+        AeroplaneController* p = plane.get();
+        if (!p) co_return;
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Flight: %.1f s, altitude %.0f m, speed %.0f m/s, bank %.0f deg, pitch %.0f deg, "
+                      "throttle %.2f",
+                      world().time().time, p->Altitude, p->ForwardSpeed, p->RollAngle * kRad2Deg,
+                      p->PitchAngle * kRad2Deg, p->Throttle);
+        world().log().info(line);
+    }
 }
 
 }  // namespace sky

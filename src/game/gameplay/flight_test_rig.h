@@ -21,12 +21,22 @@ private:
     int count_ = 0;
 };
 
+class AeroplaneController;
+
+// Also reports the plane's flight every `reportEvery` seconds of game time:
+//   "Flight: 4.0 s, altitude 151 m, speed 72 m/s, bank 35 deg, pitch -4 deg, throttle 0.71"
 class FlightTestRig : public Component {
 public:
     bool buttonSteering = true;  // false leaves the steering to the tilt axes
+    Ref<AeroplaneController> plane;
+    float reportEvery = 0.0f;     // 0: no reports
 
 protected:
     void onCreate() override;
+    void onStart() override;
+
+private:
+    Routine report();
 };
 
 }  // namespace sky
