@@ -175,11 +175,12 @@ TEST(Routines, StopWithTheirObjectAndOnDestroy) {
     w->frame(1.0f / 60);
     w->frame(1.0f / 60);
     EXPECT_EQ(t2.resumed, 2);
+    Ref<GameObject> gone(&o2);
     w->destroy(o2);
     w->frame(1.0f / 60);
     w->frame(1.0f / 60);
     // The routine ran in the frame of the destroy, then never again, and nothing dangles.
-    EXPECT_FALSE(Ref<GameObject>(&o2));
+    EXPECT_FALSE(gone);
 }
 
 TEST(Routines, DisabledComponentKeepsItsRoutine) {

@@ -1,6 +1,7 @@
 #include "engine/physics/broad_phase.h"
 
-#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace sky::physics {
 namespace {
@@ -11,14 +12,28 @@ bool before(const EndPoint& a, const EndPoint& b) {
     return a.value < b.value || (a.value == b.value && !a.isEnd() && b.isEnd());
 }
 
+bool finite(const Aabb& b) {
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y) && std::isfinite(b.max.z);
+}
+
+size_t leavesFor(size_t count) {
+    size_t leaves = 1;
+    while (leaves < count) leaves *= 2;
+    return leaves;
+}
+
 }  // namespace
 
 void BroadPhase::reserve(size_t ids) {
     boxes_.reserve(ids);
     entries_.reserve(ids);
     endPoints_.reserve(2 * ids);
-    activeStatic_.reserve(ids);
-    activeDynamic_.reserve(ids);
+    active_.reserve(ids);
+    statics_.reserve(ids);
+    sortedStatics_.reserve(ids);
+    sortedMins_.reserve(ids);
+    maxTree_.reserve(2 * leavesFor(ids));
 }
 
 void BroadPhase::insert(uint32_t id, const Aabb& box, bool dynamic) {
@@ -29,18 +44,35 @@ void BroadPhase::insert(uint32_t id, const Aabb& box, bool dynamic) {
     if (entries_[id].inserted) remove(id);
     entries_[id] = {true, dynamic, kNotActive};
     boxes_[id] = box;
-    // Appended unsorted; the next sort moves them into place.
-    endPoints_.push_back({box.min.x, id << 1});
-    endPoints_.push_back({box.max.x, (id << 1) | 1u});
-    // The sweep must never grow these.
-    activeStatic_.reserve(entries_.size());
-    activeDynamic_.reserve(entries_.size());
+    if (dynamic) {
+        // Appended unsorted; the next sort moves them into place.
+        endPoints_.push_back({box.min.x, id << 1});
+        endPoints_.push_back({box.max.x, (id << 1) | 1u});
+        active_.reserve(endPoints_.size() / 2);  // the sweep must never grow it
+    } else {
+        statics_.push_back(id);
+        staticsDirty_ = true;
+        sortedStatics_.reserve(statics_.size());
+        sortedMins_.reserve(statics_.size());
+        maxTree_.reserve(2 * leavesFor(statics_.size()));
+    }
 }
 
 void BroadPhase::remove(uint32_t id) {
     if (!contains(id)) return;
-    entries_[id].inserted = false;
-    std::erase_if(endPoints_, [id](const EndPoint& e) { return e.id() == id; });
+    Entry& entry = entries_[id];
+    entry.inserted = false;
+    if (entry.dynamic) {
+        std::erase_if(endPoints_, [id](const EndPoint& e) { return e.id() == id; });
+    } else {
+        std::erase(statics_, id);
+        staticsDirty_ = true;
+    }
+}
+
+void BroadPhase::update(uint32_t id, const Aabb& box) {
+    boxes_[id] = box;
+    if (!entries_[id].dynamic) staticsDirty_ = true;
 }
 
 void BroadPhase::sortEndPoints() {
@@ -56,22 +88,22 @@ void BroadPhase::sortEndPoints() {
     }
 }
 
-void BroadPhase::activate(uint32_t id) {
-    Entry& entry = entries_[id];
-    std::vector<uint32_t>& list = entry.dynamic ? activeDynamic_ : activeStatic_;
-    entry.activeSlot = static_cast<uint32_t>(list.size());
-    list.push_back(id);
-}
-
-void BroadPhase::deactivate(uint32_t id) {
-    Entry& entry = entries_[id];
-    if (entry.activeSlot == kNotActive) return;  // end before start: a box with NaN bounds
-    std::vector<uint32_t>& list = entry.dynamic ? activeDynamic_ : activeStatic_;
-    uint32_t moved = list.back();
-    list[entry.activeSlot] = moved;
-    entries_[moved].activeSlot = entry.activeSlot;
-    list.pop_back();
-    entry.activeSlot = kNotActive;
+void BroadPhase::rebuildStatics() {
+    staticsDirty_ = false;
+    sortedStatics_.clear();
+    for (uint32_t id : statics_) {
+        if (finite(boxes_[id])) sortedStatics_.push_back(id);  // NaN would break the ordering
+    }
+    std::sort(sortedStatics_.begin(), sortedStatics_.end(), [this](uint32_t a, uint32_t b) {
+        float ma = boxes_[a].min.x, mb = boxes_[b].min.x;
+        return ma < mb || (ma == mb && a < b);
+    });
+    sortedMins_.clear();
+    for (uint32_t id : sortedStatics_) sortedMins_.push_back(boxes_[id].min.x);
+    leafCount_ = leavesFor(sortedStatics_.size());
+    maxTree_.assign(2 * leafCount_, -std::numeric_limits<float>::infinity());
+    for (size_t i = 0; i < sortedStatics_.size(); ++i) maxTree_[leafCount_ + i] = boxes_[sortedStatics_[i]].max.x;
+    for (size_t i = leafCount_ - 1; i >= 1; --i) maxTree_[i] = std::max(maxTree_[2 * i], maxTree_[2 * i + 1]);
 }
 
 }  // namespace sky::physics
