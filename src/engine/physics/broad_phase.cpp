@@ -17,6 +17,23 @@ bool finite(const Aabb& b) {
            std::isfinite(b.max.y) && std::isfinite(b.max.z);
 }
 
+// The axis along which the centres of `ids` vary the most; `current` when there are none.
+int spreadAxis(const std::vector<Aabb>& boxes, const std::vector<uint32_t>& ids, int current) {
+    if (ids.empty()) return current;
+    glm::dvec3 sum(0.0), sumSquares(0.0);
+    for (uint32_t id : ids) {
+        glm::dvec3 c = 0.5 * (glm::dvec3(boxes[id].min) + glm::dvec3(boxes[id].max));
+        sum += c;
+        sumSquares += c * c;
+    }
+    glm::dvec3 variance = sumSquares / double(ids.size()) - (sum / double(ids.size())) * (sum / double(ids.size()));
+    int axis = 0;
+    for (int k = 1; k < 3; ++k) {
+        if (variance[k] > variance[axis]) axis = k;
+    }
+    return axis;
+}
+
 size_t leavesFor(size_t count) {
     size_t leaves = 1;
     while (leaves < count) leaves *= 2;
@@ -46,8 +63,8 @@ void BroadPhase::insert(uint32_t id, const Aabb& box, bool dynamic) {
     boxes_[id] = box;
     if (dynamic) {
         // Appended unsorted; the next sort moves them into place.
-        endPoints_.push_back({box.min.x, id << 1});
-        endPoints_.push_back({box.max.x, (id << 1) | 1u});
+        endPoints_.push_back({box.min[axis_], id << 1});
+        endPoints_.push_back({box.max[axis_], (id << 1) | 1u});
         active_.reserve(endPoints_.size() / 2);  // the sweep must never grow it
     } else {
         statics_.push_back(id);
@@ -78,7 +95,7 @@ void BroadPhase::update(uint32_t id, const Aabb& box) {
 void BroadPhase::sortEndPoints() {
     for (EndPoint& e : endPoints_) {
         const Aabb& box = boxes_[e.id()];
-        e.value = e.isEnd() ? box.max.x : box.min.x;
+        e.value = e.isEnd() ? box.max[axis_] : box.min[axis_];
     }
     for (size_t i = 1; i < endPoints_.size(); ++i) {
         EndPoint moving = endPoints_[i];
@@ -94,15 +111,17 @@ void BroadPhase::rebuildStatics() {
     for (uint32_t id : statics_) {
         if (finite(boxes_[id])) sortedStatics_.push_back(id);  // NaN would break the ordering
     }
-    std::sort(sortedStatics_.begin(), sortedStatics_.end(), [this](uint32_t a, uint32_t b) {
-        float ma = boxes_[a].min.x, mb = boxes_[b].min.x;
+    axis_ = spreadAxis(boxes_, sortedStatics_, axis_);
+    int axis = axis_;
+    std::sort(sortedStatics_.begin(), sortedStatics_.end(), [this, axis](uint32_t a, uint32_t b) {
+        float ma = boxes_[a].min[axis], mb = boxes_[b].min[axis];
         return ma < mb || (ma == mb && a < b);
     });
     sortedMins_.clear();
-    for (uint32_t id : sortedStatics_) sortedMins_.push_back(boxes_[id].min.x);
+    for (uint32_t id : sortedStatics_) sortedMins_.push_back(boxes_[id].min[axis]);
     leafCount_ = leavesFor(sortedStatics_.size());
     maxTree_.assign(2 * leafCount_, -std::numeric_limits<float>::infinity());
-    for (size_t i = 0; i < sortedStatics_.size(); ++i) maxTree_[leafCount_ + i] = boxes_[sortedStatics_[i]].max.x;
+    for (size_t i = 0; i < sortedStatics_.size(); ++i) maxTree_[leafCount_ + i] = boxes_[sortedStatics_[i]].max[axis];
     for (size_t i = leafCount_ - 1; i >= 1; --i) maxTree_[i] = std::max(maxTree_[2 * i], maxTree_[2 * i + 1]);
 }
 

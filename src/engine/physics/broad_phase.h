@@ -2,12 +2,13 @@
 // Finds the pairs of overlapping boxes of which at least one is dynamic; two static boxes are
 // never compared.
 //
-// Dynamic boxes: sort and sweep along x. Their end points stay in one array that is re-sorted
-// by insertion each step; between steps the boxes move little, so it is nearly sorted and the
+// Both work along one axis: the one on which the static boxes' centres spread the most.
+// Dynamic boxes: sort and sweep. Their end points stay in one array that is re-sorted by
+// insertion each step; between steps the boxes move little, so it is nearly sorted and the
 // sort is close to linear.
-// Static boxes: sorted by min x once, until one of them changes, with a tree holding the
-// largest max x under each node. A dynamic box finds the statics overlapping it on x in
-// O(log n) per hit, however wide some statics (a terrain) are.
+// Static boxes: sorted by their minimum once, until one of them changes, with a tree holding
+// the largest maximum under each node. A dynamic box finds the statics overlapping it on the
+// axis in O(log n) per hit, however wide some statics (a terrain) are.
 #include "engine/physics/shapes.h"
 
 #include <algorithm>
@@ -48,32 +49,30 @@ private:
     void sortEndPoints();
     void rebuildStatics();
     template <class OnStatic>
-    void forStaticsOverlappingOnX(const Aabb& box, OnStatic&& onStatic) const;
-
-    static bool overlapOnYz(const Aabb& a, const Aabb& b) {
-        return a.min.y <= b.max.y && b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z;
-    }
+    void forStaticsOverlappingOnAxis(const Aabb& box, OnStatic&& onStatic) const;
 
     std::vector<Aabb> boxes_;
     std::vector<Entry> entries_;
+    int axis_ = 0;
 
     std::vector<EndPoint> endPoints_;  // of the dynamic boxes
     std::vector<uint32_t> active_;     // dynamic boxes open at the sweep's position
 
     std::vector<uint32_t> statics_;  // in insertion order
     bool staticsDirty_ = false;
-    std::vector<uint32_t> sortedStatics_;  // by (min x, id); non-finite boxes left out
+    std::vector<uint32_t> sortedStatics_;  // by (minimum, id); non-finite boxes left out
     std::vector<float> sortedMins_;
     std::vector<float> maxTree_;  // node i covers leaves [.., ..); leaves start at leafCount_
     size_t leafCount_ = 0;
 };
 
 template <class OnStatic>
-void BroadPhase::forStaticsOverlappingOnX(const Aabb& box, OnStatic&& onStatic) const {
-    // Statics with min x <= box max x form a prefix; the tree skips every part of it whose
-    // largest max x ends before the box begins.
-    size_t prefix = static_cast<size_t>(std::upper_bound(sortedMins_.begin(), sortedMins_.end(), box.max.x) -
-                                        sortedMins_.begin());
+void BroadPhase::forStaticsOverlappingOnAxis(const Aabb& box, OnStatic&& onStatic) const {
+    // Statics whose minimum is below the box's maximum form a prefix; the tree skips every
+    // part of it whose largest maximum ends before the box begins.
+    float lo = box.min[axis_], hi = box.max[axis_];
+    size_t prefix =
+        static_cast<size_t>(std::upper_bound(sortedMins_.begin(), sortedMins_.end(), hi) - sortedMins_.begin());
     if (prefix == 0) return;
     struct Node {
         size_t index, first, last;  // leaves [first, last)
@@ -83,7 +82,7 @@ void BroadPhase::forStaticsOverlappingOnX(const Aabb& box, OnStatic&& onStatic) 
     stack[top++] = {1, 0, leafCount_};
     while (top > 0) {
         Node n = stack[--top];
-        if (n.first >= prefix || !(maxTree_[n.index] >= box.min.x)) continue;
+        if (n.first >= prefix || !(maxTree_[n.index] >= lo)) continue;
         if (n.index >= leafCount_) {
             onStatic(sortedStatics_[n.first]);
             continue;
@@ -112,10 +111,10 @@ void BroadPhase::findPairs(OnPair&& onPair) {
         }
         const Aabb& box = boxes_[id];
         for (uint32_t other : active_) {
-            if (overlapOnYz(box, boxes_[other])) onPair(other, id);
+            if (overlaps(box, boxes_[other])) onPair(other, id);
         }
-        forStaticsOverlappingOnX(box, [&](uint32_t other) {
-            if (overlapOnYz(box, boxes_[other])) onPair(other, id);
+        forStaticsOverlappingOnAxis(box, [&](uint32_t other) {
+            if (overlaps(box, boxes_[other])) onPair(other, id);
         });
         entry.activeSlot = static_cast<uint32_t>(active_.size());
         active_.push_back(id);

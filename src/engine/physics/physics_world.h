@@ -9,7 +9,7 @@
 // - step() is not re-entrant. Create and destroy bodies and colliders only between steps.
 // - Ids carry a generation: an id whose body or collider was destroyed (a stale id) is
 //   detected; setters ignore it and getters return a default (identity pose, zero vectors,
-//   0, false, kNone, nullptr).
+//   0, false, kNone, nullptr). A generation comes round again after 4096 reuses of a slot.
 // - Destroying a body also destroys its colliders.
 // - Same calls in the same order give bit-identical results.
 // - After reserve(), a step or ray cast allocates nothing; only creating bodies or colliders,
@@ -41,7 +41,8 @@ struct BodySettings {
     float mass = 1.0f;  // a mass <= 0 makes forces have no effect (gravity still accelerates)
     // Principal inertia in the body's frame. All zero: derived from the body's first box or
     // sphere collider and the mass (the collider's own offset and rotation are ignored), or a
-    // unit-diameter sphere's 2/5 m 0.25 when it has none. A zero component locks that axis.
+    // unit-diameter sphere's 2/5 m 0.25 when it has none; derived again whenever the mass or
+    // the body's colliders change. A zero component locks that axis.
     glm::vec3 inertia{0.0f};
     float drag = 0.0f;  // per second, v <- v / (1 + drag dt); a negative drag counts as 0
     float angularDrag = 0.05f;
@@ -74,6 +75,11 @@ public:
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
 
     PhysicsWorld();
+    // Colliders point into their own storage, which a copy would not carry along.
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    PhysicsWorld(PhysicsWorld&&) = default;
+    PhysicsWorld& operator=(PhysicsWorld&&) = default;
 
     void reserve(size_t bodies, size_t colliders);
 
@@ -127,8 +133,10 @@ public:
     void addForce(BodyId body, glm::vec3 force);
     void addTorque(BodyId body, glm::vec3 torque);
 
-    // Integrates the bodies, then finds the trigger pairs whose overlap began. A dt that is not
-    // a positive number integrates nothing but still updates the pairs.
+    // Integrates the bodies, then finds the trigger pairs whose overlap began. Each enabled,
+    // non-kinematic body, semi-implicit Euler: v += (F / m + g) dt, v /= 1 + drag dt,
+    // x += v dt; w += I_world^-1 torque dt, w /= 1 + angularDrag dt, then the rotation turns
+    // by w dt. A dt that is not a positive number integrates nothing but still updates pairs.
     void step(float dt);
 
     // Pairs whose overlap began in the last step, ordered by (a, b). A pair is reported again

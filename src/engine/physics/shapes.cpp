@@ -45,6 +45,32 @@ glm::vec2 triangleSlopes(const Cell& c, bool upper) {
     return upper ? glm::vec2(c.h11 - c.h01, c.h01 - c.h00) : glm::vec2(c.h10 - c.h00, c.h11 - c.h10);
 }
 
+// Surface height in the field's frame, when (x, z) is inside the footprint.
+bool heightAt(const HeightFieldShape& f, float x, float z, float& height, glm::vec2* slope = nullptr) {
+    float fx = x / f.spacingX, fz = z / f.spacingZ;
+    if (!(fx >= 0.0f && fz >= 0.0f && fx <= static_cast<float>(f.samplesX - 1) &&
+          fz <= static_cast<float>(f.samplesZ - 1))) {
+        return false;
+    }
+    int i = std::min(static_cast<int>(fx), f.samplesX - 2), j = std::min(static_cast<int>(fz), f.samplesZ - 2);
+    fx -= static_cast<float>(i);
+    fz -= static_cast<float>(j);
+    Cell c = cellAt(f, i, j);
+    glm::vec2 s = triangleSlopes(c, fz > fx);
+    height = c.h00 + s.x * fx + s.y * fz;
+    if (slope) *slope = s;
+    return true;
+}
+
+// The highest sample of cells [i0, i1] x [j0, j1].
+float highestSample(const HeightFieldShape& f, int i0, int i1, int j0, int j1) {
+    float highest = -kInfinity;
+    for (int j = j0; j <= j1 + 1; ++j) {
+        for (int i = i0; i <= i1 + 1; ++i) highest = std::max(highest, sample(f, i, j));
+    }
+    return highest;
+}
+
 // Cells [first, last] along one axis that cover [lo, hi]; false when that misses the grid.
 bool cellRange(float lo, float hi, int samples, float spacing, int& first, int& last) {
     float extent = static_cast<float>(samples - 1) * spacing;
@@ -238,17 +264,8 @@ bool overlaps(const Box& a, const Box& b) {
 }
 
 bool surfaceAt(const HeightFieldShape& f, float x, float z, SurfacePoint& out) {
-    float fx = x / f.spacingX, fz = z / f.spacingZ;
-    if (!(fx >= 0.0f && fz >= 0.0f && fx <= static_cast<float>(f.samplesX - 1) &&
-          fz <= static_cast<float>(f.samplesZ - 1))) {
-        return false;
-    }
-    int i = std::min(static_cast<int>(fx), f.samplesX - 2), j = std::min(static_cast<int>(fz), f.samplesZ - 2);
-    fx -= static_cast<float>(i);
-    fz -= static_cast<float>(j);
-    Cell c = cellAt(f, i, j);
-    glm::vec2 slope = triangleSlopes(c, fz > fx);
-    out.height = c.h00 + slope.x * fx + slope.y * fz;
+    glm::vec2 slope;
+    if (!heightAt(f, x, z, out.height, &slope)) return false;
     out.normal = glm::normalize(glm::vec3(-slope.x / f.spacingX, 1.0f, -slope.y / f.spacingZ));
     return true;
 }
@@ -263,16 +280,17 @@ bool overlaps(const Sphere& s, const PlacedHeightField& h) {
         !cellRange(c.z - r, c.z + r, f.samplesZ, f.spacingZ, j0, j1)) {
         return false;
     }
+    if (c.y - r > highestSample(f, i0, i1, j0, j1)) return false;
     // Wholly under the surface, the sphere meets no triangle but is inside the solid.
-    SurfacePoint surface;
-    if (surfaceAt(f, c.x, c.z, surface)) {
-        if (c.y <= surface.height) return true;
+    float height;
+    if (heightAt(f, c.x, c.z, height)) {
+        if (c.y <= height) return true;
     } else {
         // Centre beside the grid: the solid's side wall under the edge counts too.
         float qx = std::clamp(c.x, 0.0f, static_cast<float>(f.samplesX - 1) * f.spacingX);
         float qz = std::clamp(c.z, 0.0f, static_cast<float>(f.samplesZ - 1) * f.spacingZ);
         float dx = c.x - qx, dz = c.z - qz;
-        if (surfaceAt(f, qx, qz, surface) && c.y <= surface.height && dx * dx + dz * dz <= r * r) return true;
+        if (heightAt(f, qx, qz, height) && c.y <= height && dx * dx + dz * dz <= r * r) return true;
     }
     float r2 = r * r;
     for (int j = j0; j <= j1; ++j) {
@@ -302,14 +320,15 @@ bool overlaps(const Box& b, const PlacedHeightField& h) {
         !cellRange(c.z - extent.z, c.z + extent.z, f.samplesZ, f.spacingZ, j0, j1)) {
         return false;
     }
+    if (c.y - extent.y > highestSample(f, i0, i1, j0, j1)) return false;
     // Wholly under the surface, the box meets no triangle: a corner or the centre below the
     // surface shows it is in the solid.
-    SurfacePoint surface;
-    if (surfaceAt(f, c.x, c.z, surface) && c.y <= surface.height) return true;
+    float height;
+    if (heightAt(f, c.x, c.z, height) && c.y <= height) return true;
     for (int k = 0; k < 8; ++k) {
         glm::vec3 corner = c + axes[0] * ((k & 1) ? b.half.x : -b.half.x) + axes[1] * ((k & 2) ? b.half.y : -b.half.y) +
                            axes[2] * ((k & 4) ? b.half.z : -b.half.z);
-        if (surfaceAt(f, corner.x, corner.z, surface) && corner.y <= surface.height) return true;
+        if (heightAt(f, corner.x, corner.z, height) && corner.y <= height) return true;
     }
     glm::mat3 toBox = glm::transpose(axes);
     for (int j = j0; j <= j1; ++j) {

@@ -330,55 +330,92 @@ bool bruteOverlap(const Placed& x, const Placed& y) {
     return overlaps(x.b, y.b);
 }
 
+// 300 static volumes over 200 x 200 m and a few bodies crossing them, two of them head-on.
 struct Scene {
-    struct Static {
+    struct Entry {
         ColliderId id;
         Shape shape;
+        BodyId body;
         bool trigger;
     };
+    struct Launch {
+        glm::vec3 position, velocity, spin;
+    };
     PhysicsWorld world;
-    std::vector<Static> statics;
-    BodyId body = kNone;
-    struct Attached {
-        ColliderId id;
-        Shape shape;
-        Pose local;
-        bool trigger;
-    };  // poses are read back from the world, which stores them normalised
-    std::vector<Attached> attached;
+    std::vector<Entry> colliders;
+    std::vector<BodyId> bodies;
+    std::vector<Launch> launches{{{-110, 0, -90}, {40, 1, 35}, {0.1f, 0.7f, 0.2f}},
+                                 {{100, 2, 5}, {-40, 0, 0}, {0, 0, 1}},
+                                 {{-100, 2, 5}, {40, 0, 0}, {0.5f, 0, 0}},
+                                 {{0, -2, 110}, {3, 0, -45}, {0, 2, 0}}};
+    std::mt19937 rng;
 
-    explicit Scene(unsigned seed) {
-        std::mt19937 rng(seed);
-        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-        world.reserve(4, 310);
-        for (int i = 0; i < 300; ++i) {
-            Pose pose{{uniform(-100, 100), uniform(-6, 6), uniform(-100, 100)},
-                      glm::angleAxis(uniform(0, 6.28f), glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), 1.0f)))};
-            Shape shape = i % 3 == 0 ? Shape(SphereShape{uniform(0.5f, 4.0f)})
-                                     : Shape(BoxShape{{uniform(0.3f, 5.0f), uniform(0.3f, 5.0f), uniform(0.3f, 5.0f)}});
-            bool isTrigger = i % 5 != 4;
-            statics.push_back({world.createCollider({shape, {}, isTrigger}, kNone, pose), shape, isTrigger});
-        }
-        body = world.createBody(floating(), {{-110.0f, 0.0f, -90.0f}});
-        attached.push_back({kNone, BoxShape{{5.0f, 1.5f, 4.0f}}, {}, true});
-        attached.push_back({kNone, SphereShape{2.0f}, {{0, 0, 6.0f}, glm::angleAxis(0.3f, glm::vec3(0, 1, 0))}, false});
-        for (Attached& a : attached) a.id = world.createCollider({a.shape, {}, a.trigger}, body, a.local);
-        world.setVelocity(body, {40.0f, 1.0f, 35.0f});
-        world.setAngularVelocity(body, {0.1f, 0.7f, 0.2f});
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    Pose randomPose() {
+        return {{uniform(-100, 100), uniform(-6, 6), uniform(-100, 100)},
+                glm::angleAxis(uniform(0, 6.28f), glm::normalize(glm::vec3(uniform(-1, 1), uniform(-1, 1), 1.0f)))};
+    }
+    void add(const Shape& shape, BodyId body, const Pose& pose, bool trigger) {
+        ColliderId id = world.createCollider({shape, {}, trigger}, body, pose);
+        colliders.push_back({id, shape, body, trigger});
+    }
+    Shape randomShape(int i) {
+        if (i % 3 == 0) return SphereShape{uniform(0.5f, 4.0f)};
+        return BoxShape{{uniform(0.3f, 5.0f), uniform(0.3f, 5.0f), uniform(0.3f, 5.0f)}};
     }
 
-    // Keys of all overlapping, qualifying pairs, by testing every combination.
+    explicit Scene(unsigned seed) : rng(seed) {
+        world.reserve(8, 320);
+        for (int i = 0; i < 300; ++i) {
+            Shape shape = randomShape(i);
+            add(shape, kNone, randomPose(), i % 5 != 4);
+        }
+        for (size_t b = 0; b < launches.size(); ++b) bodies.push_back(world.createBody(floating(), {}));
+        add(BoxShape{{5.0f, 1.5f, 4.0f}}, bodies[0], {}, true);
+        add(SphereShape{2.0f}, bodies[0], {{0, 0, 6.0f}, glm::angleAxis(0.3f, glm::vec3(0, 1, 0))}, false);
+        add(SphereShape{1.5f}, bodies[1], {}, true);
+        add(BoxShape{{1.0f, 2.0f, 1.0f}}, bodies[2], {{0.5f, 0, 0}}, false);
+        add(BoxShape{{2.0f, 1.0f, 3.0f}}, bodies[3], {}, false);
+        add(SphereShape{1.0f}, bodies[3], {{0, 0, -4.0f}}, true);
+        launch();
+    }
+
+    void launch() {
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            world.setBodyPosition(bodies[b], launches[b].position);
+            world.setBodyRotation(bodies[b], kIdentity);
+            world.setVelocity(bodies[b], launches[b].velocity);
+            world.setAngularVelocity(bodies[b], launches[b].spin);
+        }
+    }
+
+    void moveSomeStatics() {
+        for (int k = 0; k < 5; ++k) {
+            const Entry& e = colliders[std::uniform_int_distribution<size_t>(0, 299)(rng)];
+            world.setColliderPose(e.id, randomPose());
+        }
+    }
+
+    // Placed from the poses the world stores (normalised), the same inputs it works from.
+    Placed placed(const Entry& e) const {
+        Pose pose = world.colliderPose(e.id);
+        if (e.body != kNone) {
+            Pose b = world.bodyPose(e.body);
+            pose = {b.position + b.rotation * pose.position, b.rotation * pose.rotation};
+        }
+        return placeShape(e.shape, pose);
+    }
+
+    // All overlapping pairs that qualify, by testing every combination.
     std::set<std::pair<ColliderId, ColliderId>> bruteForce() const {
         std::set<std::pair<ColliderId, ColliderId>> pairs;
-        Pose bodyPose = world.bodyPose(body);
-        for (const Attached& a : attached) {
-            Pose local = world.colliderPose(a.id);
-            Pose p{bodyPose.position + bodyPose.rotation * local.position, bodyPose.rotation * local.rotation};
-            Placed mine = placeShape(a.shape, p);
-            for (const Static& s : statics) {
-                if ((a.trigger || s.trigger) && bruteOverlap(mine, placeShape(s.shape, world.colliderPose(s.id)))) {
-                    pairs.insert(ordered(a.id, s.id));
-                }
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            for (size_t j = i + 1; j < colliders.size(); ++j) {
+                const Entry& a = colliders[i];
+                const Entry& b = colliders[j];
+                if (a.body == kNone && b.body == kNone) continue;
+                if (a.body == b.body || (!a.trigger && !b.trigger)) continue;
+                if (bruteOverlap(placed(a), placed(b))) pairs.insert(ordered(a.id, b.id));
             }
         }
         return pairs;
@@ -388,18 +425,23 @@ struct Scene {
 TEST(TriggerSceneTest, EntersMatchABruteForceCount) {
     Scene scene(7);
     std::set<std::pair<ColliderId, ColliderId>> before;
-    size_t total = 0;
+    size_t total = 0, betweenBodies = 0;
     for (int i = 0; i < 300; ++i) {
+        if (i % 37 == 36) scene.moveSomeStatics();
         scene.world.step(kDt);
         std::set<std::pair<ColliderId, ColliderId>> now = scene.bruteForce();
         std::vector<std::pair<ColliderId, ColliderId>> expected, got;
         std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(expected));
-        for (const TriggerPair& p : scene.world.triggerEnters()) got.emplace_back(p.a, p.b);
+        for (const TriggerPair& p : scene.world.triggerEnters()) {
+            got.emplace_back(p.a, p.b);
+            betweenBodies += scene.world.colliderBody(p.a) != kNone && scene.world.colliderBody(p.b) != kNone;
+        }
         ASSERT_EQ(got, expected) << "step " << i;
         total += got.size();
         before = std::move(now);
     }
-    EXPECT_GT(total, 5u);  // the flight does cross volumes
+    EXPECT_GT(total, 20u);  // the flights do cross plenty of volumes
+    EXPECT_GT(betweenBodies, 0u);
 }
 
 TEST(TriggerSceneTest, SteadyStepsAndRayCastsAllocateNothing) {
@@ -413,16 +455,12 @@ TEST(TriggerSceneTest, SteadyStepsAndRayCastsAllocateNothing) {
     for (int i = 0; i < 65 * 65; ++i) field.heights.push_back(float(i % 13) * 0.5f - 8.0f);
     scene.world.createCollider({field}, kNone, {{-128, 0, -128}});
     auto fly = [&] {
-        // The same flight each time.
-        scene.world.setBodyPosition(scene.body, {-110.0f, 0.0f, -90.0f});
-        scene.world.setBodyRotation(scene.body, kIdentity);
-        scene.world.setVelocity(scene.body, {40.0f, 1.0f, 35.0f});
-        scene.world.setAngularVelocity(scene.body, {0.1f, 0.7f, 0.2f});
+        scene.launch();  // the same flights each time
         size_t hits = 0;
         for (int i = 0; i < 300; ++i) {
-            scene.world.addForce(scene.body, {0.0f, 1.0f, 0.0f});
+            scene.world.addForce(scene.bodies[0], {0.0f, 1.0f, 0.0f});
             scene.world.step(kDt);
-            glm::vec3 p = scene.world.bodyPose(scene.body).position;
+            glm::vec3 p = scene.world.bodyPose(scene.bodies[0]).position;
             hits += scene.world.raycast(p + glm::vec3(0, 50, 0), {0, -1, 0}).has_value();
             hits += scene.world.raycast(p, {1, -0.2f, 0.3f}, 80.0f).has_value();
         }
