@@ -33,14 +33,19 @@ def height_map(path, seed=7):
             f.write(bytes([n >> 8, n & 255]))
 
 
-def button(name, x, y, down, up):
+def button(name, corner, center, down, up):
+    """A 120-pixel steering button; `center` is its middle relative to the screen `corner`
+    it is anchored to ([0, 0] bottom left, [1, 0] bottom right), so it hugs that corner
+    on screens of any shape."""
     return {
         "name": name, "tag": "UI",
-        "components": [{
-            "type": "Button", "rect": [x, y, 120, 120],
-            "onPointerDown": [{"target": "Plane", "call": "buttonscontroller." + down}],
-            "onPointerUp": [{"target": "Plane", "call": "buttonscontroller." + up}],
-        }],
+        "components": [
+            {"type": "UiRect", "anchorMin": corner, "anchorMax": corner,
+             "anchoredPosition": center, "sizeDelta": [120, 120]},
+            {"type": "Button",
+             "onPointerDown": [{"target": "Plane", "call": "buttonscontroller." + down}],
+             "onPointerUp": [{"target": "Plane", "call": "buttonscontroller." + up}]},
+        ],
     }
 
 
@@ -69,11 +74,15 @@ def scene():
                  {"name": "WheelRight", "tag": "Wheel", "position": [2, 0, 0], "components": [{"type": "WheelCollider"}]},
              ]},
          ]},
-        {"name": "Canvas", "tag": "UI", "children": [
-            button("UP", 1100, 220, "UP_pointerDown", "UP_pointerUp"),
-            button("Down", 1100, 40, "Down_pointerDown", "Down_pointerUp"),
-            button("Left", 40, 100, "Left_pointerDown", "Left_pointerUp"),
-            button("Right", 200, 100, "Right_pointerDown", "Right_pointerUp"),
+        {"name": "Canvas", "tag": "UI",
+         "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+         "children": [
+            # On the 1280 x 720 reference screen: UP at x 1100..1220, y 220..340, Down below
+            # it at y 40..160, Left at x 40..160 and Right at x 200..320, both y 100..220.
+            button("UP", [1, 0], [-120, 280], "UP_pointerDown", "UP_pointerUp"),
+            button("Down", [1, 0], [-120, 100], "Down_pointerDown", "Down_pointerUp"),
+            button("Left", [0, 0], [100, 160], "Left_pointerDown", "Left_pointerUp"),
+            button("Right", [0, 0], [260, 160], "Right_pointerDown", "Right_pointerUp"),
         ]},
     ]
     gates = {"name": "Gates", "tag": "Checkpoint", "children": []}

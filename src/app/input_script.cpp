@@ -117,8 +117,7 @@ void InputScript::apply(World& world, double now) {
         else if (c.verb == "touch") {
             int finger = nextFinger_++ % 10;
             world.input().beginTouch(finger, Vec2(c.x, c.y));
-            liftNext_.push_back(finger);
-            world.ui().tap(Vec2(c.x, c.y));
+            liftNext_.push_back(finger);  // the UI hit-tests the touch itself
         } else if (c.verb == "reachability") {
             world.app().internetReachability = static_cast<NetworkReachability>(c.reachability);
         } else if (c.verb == "focus") {

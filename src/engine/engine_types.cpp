@@ -4,6 +4,87 @@
 #include "engine/ui/ui_system.h"
 
 namespace sky {
+namespace {
+
+bool positiveSize(Vec2& out, const Json& j, FieldContext& ctx) {
+    if (!FieldCodec<Vec2>::decode(j, out, ctx)) return false;
+    if (out.x > 0.0f && out.y > 0.0f) return true;
+    ctx.error("must be two positive numbers");
+    return false;
+}
+
+bool numberWithin(float& out, const Json& j, FieldContext& ctx, float lo, float hi, const char* what) {
+    if (!FieldCodec<float>::decode(j, out, ctx)) return false;
+    if (out >= lo && out <= hi) return true;
+    ctx.error(std::string("must be ") + what);
+    return false;
+}
+
+void registerUiTypes(TypeRegistry& r) {
+    r.add<Canvas>("Canvas")
+        .custom("referenceResolution", "two positive numbers",
+                [](Canvas& c, const Json& j, FieldContext& ctx) { return positiveSize(c.referenceResolution, j, ctx); })
+        .custom("matchWidthOrHeight", "number from 0 to 1",
+                [](Canvas& c, const Json& j, FieldContext& ctx) {
+                    return numberWithin(c.matchWidthOrHeight, j, ctx, 0.0f, 1.0f, "from 0 to 1");
+                })
+        .field("sortOrder", &Canvas::sortOrder);
+    r.add<UiRect>("UiRect")
+        .field("anchorMin", &UiRect::anchorMin)
+        .field("anchorMax", &UiRect::anchorMax)
+        .field("pivot", &UiRect::pivot)
+        .field("anchoredPosition", &UiRect::anchoredPosition)
+        .field("sizeDelta", &UiRect::sizeDelta);
+    r.add<Image>("Image")
+        .field("color", &Image::color)
+        .field("sprite", &Image::sprite)
+        .field("raycastTarget", &Image::raycastTarget)
+        .property<float>("fillAmount", [](Image& i, const float& v) { i.setFillAmount(v); })
+        .op("setFillAmount", &Image::setFillAmount);
+    r.add<Text>("Text")
+        .property<std::string>("text", [](Text& t, const std::string& v) { t.setText(v); })
+        .custom("fontSize", "positive number",
+                [](Text& t, const Json& j, FieldContext& ctx) {
+                    float size = 0.0f;
+                    if (!numberWithin(size, j, ctx, 1e-3f, 1e4f, "a positive number")) return false;
+                    t.setFontSize(size);
+                    return true;
+                })
+        .field("color", &Text::color)
+        .custom("alignment", "alignment name",
+                [](Text& t, const Json& j, FieldContext& ctx) {
+                    if (j.is_string() && textAlignmentFromName(j.get<std::string>(), t.alignment)) return true;
+                    return detail::typeError(ctx, "UpperLeft, UpperCenter, ... or LowerRight", j);
+                })
+        .field("raycastTarget", &Text::raycastTarget)
+        .op("setText", &Text::setText);
+    r.add<Button>("Button")
+        .field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .field("onPointerDown", &Button::onPointerDown)
+        .field("onPointerUp", &Button::onPointerUp);
+    r.add<Slider>("Slider")
+        .field("minValue", &Slider::minValue)
+        .field("maxValue", &Slider::maxValue)
+        .field("wholeNumbers", &Slider::wholeNumbers)
+        .field("interactable", &Slider::interactable)
+        .property<float>("value", [](Slider& s, const float& v) { s.setValueWithoutNotify(v); })
+        .custom("onValueChanged", "array of bindings to operations taking a number",
+                [](Slider& s, const Json& j, FieldContext& ctx) {
+                    if (!j.is_array()) return detail::typeError(ctx, "array of bindings", j);
+                    s.onValueChanged.clear();
+                    bool ok = true;
+                    for (const Json& e : j) {
+                        UiBinding b;
+                        if (decodeUiBinding(e, b, ctx, true)) s.onValueChanged.push_back(std::move(b));
+                        else ok = false;
+                    }
+                    return ok;
+                })
+        .op("setValue", &Slider::setValue);
+}
+
+}  // namespace
 
 void registerEngineTypes() {
     auto& r = TypeRegistry::global();
@@ -43,12 +124,7 @@ void registerEngineTypes() {
         .field("radius", &WheelCollider::radius)
         .field("motorTorque", &WheelCollider::motorTorque)
         .field("brakeTorque", &WheelCollider::brakeTorque);
-    r.add<Button>("Button")
-        .field("interactable", &Button::interactable)
-        .field("rect", &Button::rect)
-        .field("onClick", &Button::onClick)
-        .field("onPointerDown", &Button::onPointerDown)
-        .field("onPointerUp", &Button::onPointerUp);
+    registerUiTypes(r);
 }
 
 }  // namespace sky

@@ -17,14 +17,16 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
+    const double base = resumedFrom == Wait::Scaled ? wakeAt : scheduler->scaledTime();
     wait = Wait::Scaled;
-    wakeAt = scheduler->scaledTime() + w.seconds;
+    wakeAt = base + w.seconds;
     return {};
 }
 
 std::suspend_always Routine::promise_type::await_transform(WaitRealtime w) {
+    const double base = resumedFrom == Wait::Unscaled ? wakeAt : scheduler->unscaledTime();
     wait = Wait::Unscaled;
-    wakeAt = scheduler->unscaledTime() + w.seconds;
+    wakeAt = base + w.seconds;
     return {};
 }
 

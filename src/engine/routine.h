@@ -9,7 +9,9 @@ namespace sky {
 
 class RoutineScheduler;
 
-// Waits this many seconds of scaled game time; with time scale 0 it never ends.
+// Waits this many seconds of scaled game time; with time scale 0 it never ends. A wait that
+// follows straight on from another counts from when that one was due, not from the frame
+// that noticed it, so a chain of waits keeps its rhythm at any frame rate.
 struct WaitSeconds {
     float seconds;
 };
@@ -25,6 +27,7 @@ public:
     struct promise_type {
         enum class Wait { None, Scaled, Unscaled, Frame };
         Wait wait = Wait::None;
+        Wait resumedFrom = Wait::None;  // the wait that has just ended
         double wakeAt = 0.0;  // game time (scaled or unscaled) to resume at
         long long wakeFrame = 0;
         RoutineScheduler* scheduler = nullptr;

@@ -357,6 +357,7 @@ void World::runRoutines() {
                      (p.wait == Routine::promise_type::Wait::Frame && time_.frameCount >= p.wakeFrame);
         if (!ready) continue;
         Routine::Handle h = e.handle;
+        p.resumedFrom = p.wait;
         p.wait = Routine::promise_type::Wait::None;
         Routine::Handle previous = runningRoutine_;
         runningRoutine_ = h;

@@ -32,6 +32,11 @@ struct Scene {
     std::vector<GameObject*> roots;
 };
 
+// What the renderer draws around the scene.
+struct RenderSettings {
+    std::string skybox;  // skybox material name
+};
+
 struct WorldSettings {
     std::filesystem::path contentDir;  // scenes, templates, height maps
     std::filesystem::path dataDir;     // the store; empty keeps it in memory
@@ -62,6 +67,7 @@ public:
     UiSystem& ui() { return *ui_; }
     MainThreadDispatcher& dispatcher() { return dispatcher_; }
     std::mt19937_64& random() { return random_; }
+    RenderSettings& renderSettings() { return render_; }
 
     // A new object in the active scene (or under `parent`), live at once.
     GameObject& createObject(std::string name, Transform* parent = nullptr);
@@ -133,6 +139,7 @@ private:
     Application app_;
     MainThreadDispatcher dispatcher_;
     std::mt19937_64 random_;
+    RenderSettings render_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<PhysicsScene> physics_;
     std::unique_ptr<SceneManager> scenes_;

@@ -7,9 +7,106 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/buttons_controller.h"
 #include "game/gameplay/flight_test_rig.h"
+#include "game/gameplay/level_director.h"
+#include "game/gameplay/plane_explosion_controller.h"
+#include "game/gameplay/typing_style.h"
 #include "game/shell/preference_manager.h"
+#include "game/equipment/equipment_types.h"
+#include "game/gameplay/mission_trigger_types.h"
+#include "engine/audio_source.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
+#include "game/equipment/auto_cam.h"
 
 namespace sky {
+
+namespace {
+
+void registerGameplayTypes() {
+    auto& r = TypeRegistry::global();
+    using D = DidaHandler;
+    r.add<D>("DidaHandler")
+        .field("Mode1", &D::Mode1).field("Mode2", &D::Mode2).field("Mode3", &D::Mode3).field("Mode4", &D::Mode4)
+        .field("AllObjectives", &D::AllObjectives)
+        .field("currentLevel", &D::currentLevel)
+        .field("otherskybox", &D::otherskybox)
+        .field("Playerlist", &D::Playerlist)
+        .field("Player", &D::Player)
+        .field("Player1", &D::Player1).field("Player1_target", &D::Player1_target)
+        .field("Player2", &D::Player2).field("Player2_target", &D::Player2_target)
+        .field("Player3", &D::Player3).field("Player3_target", &D::Player3_target)
+        .field("_slider", &D::_slider)
+        .field("PlayerSpawnPiont", &D::PlayerSpawnPiont)
+        .field("WinningCameras", &D::WinningCameras)
+        .field("playercamera", &D::playercamera)
+        .field("PlaneLevel4", &D::PlaneLevel4)
+        .field("ControlCanvas", &D::ControlCanvas)
+        .field("LevelText", &D::LevelText)
+        .field("Camera", &D::Camera)
+        .field("ControlPanel", &D::ControlPanel)
+        .field("ButtonsControl", &D::ButtonsControl)
+        .field("checkButtonControls", &D::checkButtonControls)
+        .field("TypingText_Parent", &D::TypingText_Parent)
+        .field("TypingText", &D::TypingText)
+        .field("objectives", &D::objectives)
+        .field("earntextmissionsuccess", &D::earntextmissionsuccess)
+        .field("banner", &D::banner)
+        .field("TargetKill", &D::TargetKill)
+        .field("firebutton", &D::firebutton)
+        .field("levelwiseCheckpoint_Counter", &D::levelwiseCheckpoint_Counter)
+        .field("tiltControls", &D::tiltControls)
+        .field("mode2levels", &D::mode2levels)
+        .field("mode3levels", &D::mode3levels)
+        .field("mode4levels", &D::mode4levels)
+        .field("MiniMap", &D::MiniMap)
+        .field("_autocam", &D::_autocam)
+        .op("skyboxOn", &D::skyboxOn)
+        .op("level_caseScenerio", &D::level_caseScenerio)
+        .op("Set_Currentlevel", &D::Set_Currentlevel)
+        .op("Set_Currentlevel_Mode3", &D::Set_Currentlevel_Mode3)
+        .op("ControlsButton", &D::ControlsButton)
+        .op("ControlsTilt", &D::ControlsTilt)
+        .op("Settingbutton", &D::Settingbutton)
+        .op("GameLevelComplete", &D::GameLevelComplete)
+        .op("wait", &D::wait);
+    using P = PlaneExplosionController;
+    r.add<P>("PlaneExplosionController")
+        .field("explosionParticles", &P::explosionParticles)
+        .field("explosionParticles1", &P::explosionParticles1)
+        .field("GameFailPanel", &P::GameFailPanel)
+        .field("GameCompletePanel", &P::GameCompletePanel)
+        .field("Inapp_Failed", &P::Inapp_Failed)
+        .field("Inapp_Sucess", &P::Inapp_Sucess)
+        .field("WinningParticals", &P::WinningParticals)
+        .field("PlayerCam", &P::PlayerCam)
+        .field("Can", &P::Can)
+        .field("Slide", &P::Slide)
+        .op("wait", &P::wait)
+        .op("WinningWait", &P::WinningWait)
+        .op("LevelSuccess", &P::LevelSuccess);
+    r.add<CompleteLevel>("CompleteLevel")
+        .field("collider", &CompleteLevel::collider)
+        .field("cutScene", &CompleteLevel::cutScene)
+        .op("Level_Success", &CompleteLevel::Level_Success)
+        .op("OnCutScene_Closed", &CompleteLevel::OnCutScene_Closed)
+        .op("OnCutScene_Closed2", &CompleteLevel::OnCutScene_Closed2);
+    r.add<LevelComplete>("LevelComplete").field("GameCompletePanel", &LevelComplete::GameCompletePanel);
+    r.add<TypingStyle>("TypingStyle")
+        .field("message", &TypingStyle::message)
+        .field("startdelay", &TypingStyle::startdelay)
+        .field("typingDelay", &TypingStyle::typingDelay)
+        .field("source", &TypingStyle::source);
+    r.add<CountdownController>("CountdownController")
+        .field("countdownTime", &CountdownController::countdownTime)
+        .field("countdownDisplay", &CountdownController::countdownDisplay);
+    r.add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake);
+}
+
+}  // namespace
 
 void registerGameTypes() {
     static bool done = false;
@@ -57,7 +154,16 @@ void registerGameTypes() {
         .field("plane", &FlightTestRig::plane)
         .field("reportEvery", &FlightTestRig::reportEvery);
 
+    registerGameplayTypes();
+    registerMissionTriggerTypes();
+    registerEquipmentTypes();
+
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
+    ClassFlags::registerReset(&DidaHandler::resetClassFlags);
+    ClassFlags::registerReset([] {
+        PlaneExplosionController::instance = nullptr;
+        TypingStyle::instace = nullptr;
+    });
 }
 
 }  // namespace sky

@@ -287,6 +287,15 @@ void PhysicsScene::applyPending() {
 }
 
 void PhysicsScene::syncIn() {
+    for (RigidBody* b : bodies_) {
+        b->applySettings();
+        const Transform& t = b->transform();
+        if (t.version() != b->seenVersion_) {
+            physics_.setBodyPosition(b->id_, t.position());
+            physics_.setBodyRotation(b->id_, t.rotation());
+            b->seenVersion_ = t.version();
+        }
+    }
     if (structureDirty_) {
         structureDirty_ = false;
         for (Collider* c : colliders_) {
@@ -298,21 +307,13 @@ void PhysicsScene::syncIn() {
             }
         }
     }
+    // After the bodies have their poses, so that a re-attached collider keeps its place.
     for (Collider* c : colliders_)
         if (c->isTrigger != c->appliedTrigger_ || c->center != c->appliedCenter_ ||
             c->shapeKey() != c->appliedShape_) {
             detach(*c);
             attach(*c);
         }
-    for (RigidBody* b : bodies_) {
-        b->applySettings();
-        const Transform& t = b->transform();
-        if (t.version() != b->seenVersion_) {
-            physics_.setBodyPosition(b->id_, t.position());
-            physics_.setBodyRotation(b->id_, t.rotation());
-            b->seenVersion_ = t.version();
-        }
-    }
     for (Collider* c : colliders_) {
         if (c->attachedBody_) continue;
         const Transform& t = c->transform();

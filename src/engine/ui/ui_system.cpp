@@ -3,102 +3,170 @@
 #include "engine/world.h"
 
 namespace sky {
+namespace {
 
-bool FieldCodec<UiBinding>::decode(const Json& j, UiBinding& out, FieldContext& ctx) {
-    if (!j.is_object() || !j.contains("target") || !j["target"].is_string() || !j.contains("call") ||
-        !j["call"].is_string())
-        return detail::typeError(ctx, name(), j);
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "target" && it.key() != "call" && it.key() != "argument") {
-            ctx.error("binding has an unknown key '" + it.key() + "'");
-            return false;
+bool isRaycastTarget(const GameObject& o) {
+    for (const auto& owned : o.components()) {
+        const Component* c = owned.get();
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* image = dynamic_cast<const Image*>(c)) {
+            if (image->raycastTarget) return true;
+        } else if (auto* text = dynamic_cast<const Text*>(c)) {
+            if (text->raycastTarget) return true;
+        } else if (dynamic_cast<const Button*>(c) || dynamic_cast<const Slider*>(c)) {
+            return true;
         }
-    std::string call = j["call"].get<std::string>();
-    auto dot = call.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == call.size()) {
-        ctx.error("binding call '" + call + "' must be Type.Operation");
-        return false;
     }
-    out.component = call.substr(0, dot);
-    out.operation = call.substr(dot + 1);
-    const TypeInfo* type = TypeRegistry::global().find(out.component);
-    if (!type) {
-        ctx.error("binding names an unknown component type '" + out.component + "'");
-        return false;
+    return false;
+}
+
+// Children are searched last to first and before their parent: what is drawn last is on top.
+GameObject* pick(GameObject& o, const Rect& parent, Vec2 screen, float scale) {
+    if (!o.activeInHierarchy()) return nullptr;
+    Rect r = parent;
+    if (const Canvas* canvas = o.getComponent<Canvas>()) {
+        r = canvas->rect();
+        scale = canvas->scaleFactor();
+    } else if (const UiRect* own = o.getComponent<UiRect>()) {
+        r = own->layout(parent);
     }
-    const OperationInfo* op = type->operation(out.operation);
-    if (!op) {
-        ctx.error("binding: " + out.component + " has no operation '" + out.operation + "'");
-        return false;
+    const auto& kids = o.transform().children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (GameObject* hit = pick((*it)->gameObject(), r, screen, scale)) return hit;
+    return isRaycastTarget(o) && r.contains(screen / scale) ? &o : nullptr;
+}
+
+bool insideAnotherCanvas(const Canvas& canvas) {
+    const Transform* parent = canvas.gameObject().transform().parent();
+    return parent && canvasOf(parent->gameObject());
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : world_(world) { canvases_.reserve(16); }
+
+void UiSystem::setScreenSize(Vec2 pixels) {
+    if (!(pixels.x > 0.0f && pixels.y > 0.0f)) {
+        world_.log().error("screen size must be positive, got " + std::to_string(pixels.x) + " x " +
+                           std::to_string(pixels.y));
+        return;
     }
-    GameObject* target = ctx.resolve(j["target"].get<std::string>());
-    if (!target) return false;
-    if (!target->getComponent(*type)) {
-        ctx.error("binding target '" + j["target"].get<std::string>() + "' has no " + out.component);
-        return false;
+    screenSize_ = pixels;
+}
+
+void UiSystem::addCanvas(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end())
+        canvases_.push_back(&canvas);
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) { std::erase(canvases_, &canvas); }
+
+void UiSystem::sortCanvases() {
+    // Sort orders may change at any time; a stable insertion sort keeps equals in the order
+    // they went live and needs no memory.
+    for (size_t i = 1; i < canvases_.size(); ++i)
+        for (size_t j = i; j > 0 && canvases_[j - 1]->sortOrder > canvases_[j]->sortOrder; --j)
+            std::swap(canvases_[j - 1], canvases_[j]);
+}
+
+GameObject* UiSystem::hitTest(Vec2 screen) {
+    sortCanvases();
+    for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
+        Canvas& c = **it;
+        if (!c.isActiveAndEnabled() || insideAnotherCanvas(c)) continue;
+        if (GameObject* hit = pick(c.gameObject(), c.rect(), screen, c.scaleFactor())) return hit;
     }
-    out.target = Ref<GameObject>(target);
-    out.argument = {};
-    if (j.contains("argument")) {
-        const Json& a = j["argument"];
-        bool ok = (op->argIndex == 1 && a.is_number_integer()) || (op->argIndex == 2 && a.is_number()) ||
-                  (op->argIndex == 3 && a.is_boolean()) || (op->argIndex == 4 && a.is_string());
-        if (!ok) {
-            ctx.error("binding argument of " + call + " has the wrong type");
-            return false;
+    return nullptr;
+}
+
+UiSystem::Control UiSystem::controlAt(Vec2 screen) {
+    // The target itself or the nearest control above it takes the touch (a button's label).
+    for (GameObject* o = hitTest(screen); o;) {
+        if (auto* b = o->getComponent<Button>(); b && b->isActiveAndEnabled()) return {b, nullptr};
+        if (auto* s = o->getComponent<Slider>(); s && s->isActiveAndEnabled()) return {nullptr, s};
+        Transform* parent = o->transform().parent();
+        if (o->getComponent<Canvas>() || !parent) break;
+        o = &parent->gameObject();
+    }
+    return {};
+}
+
+// ---- pointers ---------------------------------------------------------------------------
+
+UiSystem::Pointer* UiSystem::find(int id) {
+    for (Pointer& p : pointers_)
+        if (p.used && p.id == id) return &p;
+    return nullptr;
+}
+
+UiSystem::Pointer* UiSystem::claim(int id, Vec2 position) {
+    for (Pointer& p : pointers_)
+        if (!p.used) {
+            p = Pointer{};
+            p.id = id;
+            p.used = true;
+            p.position = position;
+            return &p;
         }
-        if (op->argIndex == 1) out.argument = a.get<int>();
-        if (op->argIndex == 2) out.argument = a.get<float>();
-        if (op->argIndex == 3) out.argument = a.get<bool>();
-        if (op->argIndex == 4) out.argument = a.get<std::string>();
-    } else if (op->argIndex != 0) {
-        ctx.error("binding " + call + " needs an argument");
-        return false;
+    return nullptr;  // more fingers than a hand has: the extra ones are ignored
+}
+
+void UiSystem::follow(int id, Vec2 position, bool lifting, bool canceled) {
+    Pointer* p = find(id);
+    if (!p) {
+        p = claim(id, position);
+        if (!p) return;
+        pointerDown(*p);
+    } else {
+        p->position = position;
+        if (!lifting) pointerMoved(*p);
     }
-    return true;
+    p->seen = !lifting;
+    p->canceled = canceled;
 }
 
-bool Button::contains(Vec2 p) const {
-    return rect.z > 0.0f && rect.w > 0.0f && p.x >= rect.x && p.x <= rect.x + rect.z &&
-           p.y >= rect.y && p.y <= rect.y + rect.w;
-}
-
-void Button::fire(const std::vector<UiBinding>& bindings) {
-    for (const UiBinding& b : bindings) {
-        GameObject* target = b.target.get();
-        const TypeInfo* type = TypeRegistry::global().find(b.component);
-        if (!target || !type) continue;
-        Component* c = target->getComponent(*type);
-        const OperationInfo* op = c ? c->type()->operation(b.operation) : nullptr;
-        if (op) op->call(*c, b.argument);
+void UiSystem::update() {
+    if (lastUpdateFrame_ == world_.time().frameCount) return;
+    lastUpdateFrame_ = world_.time().frameCount;
+    for (Pointer& p : pointers_) p.seen = false;
+    const Input& in = world_.input();
+    for (int i = 0; i < in.touchCount(); ++i) {
+        const Touch& t = in.getTouch(i);
+        const bool canceled = t.phase == TouchPhase::Canceled;
+        follow(t.fingerId, t.position, canceled || t.phase == TouchPhase::Ended, canceled);
     }
+    if (in.getMouseButton(0)) follow(kMouseId, in.mousePosition(), false, false);
+    // Pointers no longer down lift where they were last seen.
+    for (Pointer& p : pointers_)
+        if (p.used && !p.seen) {
+            pointerUp(p);
+            p = Pointer{};
+        }
 }
 
-void Button::pointerDown() {
-    if (!interactable || !isActiveAndEnabled()) return;
-    pressed_ = true;
-    fire(onPointerDown);
-}
-
-void Button::pointerUp() {
-    if (!pressed_) return;
-    pressed_ = false;
-    fire(onPointerUp);
-    if (interactable && isActiveAndEnabled()) fire(onClick);
-}
-
-void Button::click() {
-    pointerDown();
-    pointerUp();
-}
-
-void Button::onDisable() {
-    // A control that disappears under the finger still lets go.
-    if (pressed_) {
-        pressed_ = false;
-        fire(onPointerUp);
+void UiSystem::pointerDown(Pointer& p) {
+    Control c = controlAt(p.position);
+    if (c.button && c.button->interactable) {
+        // A second finger on a held button changes nothing; the first one lets go.
+        if (c.button->pressed()) return;
+        c.button->pointerDown();
+        p.button = c.button;
+    } else if (c.slider && c.slider->interactable) {
+        p.slider = c.slider;
+        c.slider->dragTo(p.position);
     }
 }
+
+void UiSystem::pointerMoved(Pointer& p) {
+    Slider* s = p.slider.get();
+    if (s && s->isActiveAndEnabled() && s->interactable) s->dragTo(p.position);
+}
+
+void UiSystem::pointerUp(Pointer& p) {
+    if (Button* b = p.button.get()) b->pointerUp(!p.canceled && controlAt(p.position).button == b);
+}
+
+// ---- by name and by point ---------------------------------------------------------------
 
 Button* UiSystem::findButton(const std::string& pathOrName, const char* verb) {
     GameObject* o = world_.find(pathOrName);
@@ -129,14 +197,15 @@ bool UiSystem::click(const std::string& pathOrName) {
 }
 
 bool UiSystem::tap(Vec2 screen) {
-    // The last drawn control is on top: search backwards through the scene order.
-    std::vector<Button*> all;
-    for (GameObject* r : world_.roots()) r->getComponentsInChildren(all);
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if ((*it)->isActiveAndEnabled() && (*it)->contains(screen)) {
-            (*it)->click();
-            return true;
-        }
+    Control c = controlAt(screen);
+    if (c.button && c.button->interactable) {
+        c.button->click();
+        return true;
+    }
+    if (c.slider && c.slider->interactable) {
+        c.slider->dragTo(screen);
+        return true;
+    }
     return false;
 }
 

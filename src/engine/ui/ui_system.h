@@ -1,66 +1,89 @@
 #pragma once
-// On-screen controls: buttons with pointer-down, pointer-up and click events bound by name
-// to component operations, hit-tested by touches and the mouse. Screen positions are in
-// pixels of the reference screen, origin at the bottom left.
+// The on-screen UI of a world: canvases with anchored rectangles, images, labels, buttons
+// and sliders, hit-tested by touches and the primary mouse button. Touch positions are in
+// screen pixels, origin at the bottom left; each canvas scales its reference layout to the
+// screen size set here.
+//
+// Pointers are read once a frame during the per-frame steps: the first live canvas to run
+// its onUpdate hands over to `update()`. A pointer that goes down over a control keeps it
+// until it lifts: a button hears down, then up (with a click when the pointer lifts over
+// it again), a slider follows the pointer.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 
 namespace sky {
-
-// One event binding: call `operation` of the `component` type on the `target` object.
-struct UiBinding {
-    Ref<GameObject> target;
-    std::string component;
-    std::string operation;
-    OpArg argument;
-};
-
-template <>
-struct FieldCodec<UiBinding> {
-    static const char* name() { return "binding {\"target\": path, \"call\": \"Type.Operation\"}"; }
-    static bool decode(const Json& j, UiBinding& out, FieldContext& ctx);
-};
-
-class Button : public Component {
-public:
-    bool interactable = true;
-    Vec4 rect{0.0f};  // x, y, width, height on the reference screen; zero size: not hit by touches
-    std::vector<UiBinding> onClick;
-    std::vector<UiBinding> onPointerDown;
-    std::vector<UiBinding> onPointerUp;
-
-    bool pressed() const { return pressed_; }
-    bool contains(Vec2 screen) const;
-    void pointerDown();
-    void pointerUp();
-    void click();
-
-protected:
-    void onDisable() override;
-
-private:
-    void fire(const std::vector<UiBinding>& bindings);
-    bool pressed_ = false;
-};
 
 class UiSystem {
 public:
     static constexpr Vec2 kReferenceSize{1280.0f, 720.0f};
-    explicit UiSystem(World& world) : world_(world) {}
+    explicit UiSystem(World& world);
 
-    // Script and test entry points; false with a log line when no live control is there.
+    Vec2 screenSize() const { return screenSize_; }
+    // A size that is not positive is refused with a log line.
+    void setScreenSize(Vec2 pixels);
+
+    // Script and test entry points; false with a log line when no live button is there.
     bool press(const std::string& pathOrName);
     bool release(const std::string& pathOrName);
     bool click(const std::string& pathOrName);
-    // A tap at a screen point: down and up on the top-most live control under it.
+    // A tap through the hit test: a click on the button under the point, or the slider
+    // there set to it. False when no live control takes it.
     bool tap(Vec2 screen);
 
+    // The top-most live raycast target under a screen point: canvases by sort order (the
+    // later enabled on top of equals), later siblings over earlier ones, children over their
+    // parent. Targets are Images and Texts with raycastTarget, Buttons and Sliders.
+    GameObject* hitTest(Vec2 screen);
+
+    // Follows this frame's touches and the primary mouse button; runs once a frame.
+    void update();
+
+    // Canvases tell the system while they are live.
+    void addCanvas(Canvas& canvas);
+    void removeCanvas(Canvas& canvas);
+
 private:
+    struct Control {
+        Button* button = nullptr;
+        Slider* slider = nullptr;
+    };
+    struct Pointer {
+        int id = 0;
+        bool used = false;
+        bool seen = false;
+        bool canceled = false;
+        Vec2 position{0.0f};
+        Ref<Button> button;
+        Ref<Slider> slider;
+    };
+    static constexpr int kMouseId = -1;
+
     Button* findButton(const std::string& pathOrName, const char* verb);
+    Control controlAt(Vec2 screen);
+    void sortCanvases();
+    Pointer* find(int id);
+    Pointer* claim(int id, Vec2 position);
+    void follow(int id, Vec2 position, bool lifting, bool canceled);
+    void pointerDown(Pointer& p);
+    void pointerMoved(Pointer& p);
+    void pointerUp(Pointer& p);
+
     World& world_;
+    Vec2 screenSize_ = kReferenceSize;
+    // Bottom to top: by sort order, then in the order they went live.
+    std::vector<Canvas*> canvases_;
+    std::array<Pointer, 11> pointers_{};  // ten fingers and the mouse
+    long long lastUpdateFrame_ = -1;
 };
 
 }  // namespace sky

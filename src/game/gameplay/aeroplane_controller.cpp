@@ -11,7 +11,9 @@ Vec3 normalizedOrZero(const Vec3& v) {
 }
 }  // namespace
 
-void AeroplaneController::onStart() { initialise(); }
+void AeroplaneController::onStart() {
+    if (!initialised_) initialise();  // a Move before the start step has already done it
+}
 
 void AeroplaneController::initialise() {
     initialised_ = true;
