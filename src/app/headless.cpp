@@ -1,9 +1,11 @@
 #include "app/headless.h"
 
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iostream>
 
+#include "app/autopilot.h"
 #include "app/input_script.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
@@ -15,6 +17,7 @@ namespace sky {
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+constexpr double kAutopilotSeconds = 300.0;  // the autopilot's limit when --seconds is not given
 
 void printLine(LogLevel level, std::string_view line) {
     std::FILE* out = level == LogLevel::Error ? stderr : stdout;
@@ -88,14 +91,35 @@ int runHeadless(const Options& options) {
                      options.scene.empty() ? "of build index 0" : options.scene.c_str());
         return 2;
     }
-    world.setPlatformEvents([&] { script.apply(world, world.time().unscaledTime); });
+    std::unique_ptr<Autopilot> pilot;
+    if (options.autopilot)
+        pilot = std::make_unique<Autopilot>(world, options.crashTest ? Autopilot::Goal::Crash
+                                                                     : Autopilot::Goal::FlyTheRoute);
+    world.setPlatformEvents([&] {
+        script.apply(world, world.time().unscaledTime);
+        if (pilot) pilot->step();
+    });
 
-    // Frames advance a fixed 1/60 s of game time each, as fast as the machine allows.
-    const long long frames = options.seconds ? static_cast<long long>(*options.seconds * 60.0 + 0.5) : -1;
+    // Frames advance a fixed 1/60 s of game time each, as fast as the machine allows. The
+    // autopilot's run ends at the first outcome: 0 complete, 3 fail, 4 out of time.
+    int code = 0;
+    const double seconds = options.seconds ? *options.seconds : (pilot ? kAutopilotSeconds : -1.0);
+    const long long frames = seconds >= 0.0 ? static_cast<long long>(seconds * 60.0 + 0.5) : -1;
+    if (pilot) code = 4;
     for (long long f = 0; frames < 0 || f < frames; ++f) {
         world.frame(kFrameSeconds);
-        if (world.app().quitRequested()) break;
+        if (pilot && pilot->outcome() != Autopilot::Outcome::None) {
+            const bool won = pilot->outcome() == Autopilot::Outcome::Complete;
+            code = won ? 0 : 3;
+            world.log().info(won ? "autopilot: the complete panel is open" : "autopilot: the fail panel is open");
+            break;
+        }
+        if (world.app().quitRequested()) {
+            code = 0;
+            break;
+        }
     }
+    if (pilot && code == 4) world.log().info("autopilot: time ran out before an outcome");
     std::fflush(stdout);
 
     if (!options.dump.empty()) {
@@ -106,7 +130,7 @@ int runHeadless(const Options& options) {
         }
         out << dumpWorld(world).dump(2) << "\n";
     }
-    return 0;
+    return code;
 }
 
 int runPrefsCommand(const Options& options) {

@@ -24,7 +24,7 @@ bool parseSeconds(const std::string& text, double& out) {
 std::string usage() {
     return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
            "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
-           "               [--dump FILE] [--check-content]\n"
+           "               [--dump FILE] [--check-content] [--autopilot] [--crash-test]\n"
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
 }
 
@@ -44,6 +44,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             out.headless = true;
         } else if (arg == "--check-content") {
             out.checkContent = true;
+        } else if (arg == "--autopilot") {
+            out.autopilot = true;
+        } else if (arg == "--crash-test") {
+            out.autopilot = out.crashTest = true;
         } else if (arg == "--scene") {
             if (!value(v)) return false;
             if (v.empty()) return error = "--scene needs a scene name or file", false;

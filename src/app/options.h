@@ -18,6 +18,8 @@ struct Options {
     std::optional<int> memoryMb;
     uint64_t seed = 1;
     bool checkContent = false;
+    bool autopilot = false;             // fly the level; the run ends at its first outcome
+    bool crashTest = false;             // with the autopilot: fly into the nearest obstacle
     std::vector<std::string> prefs;     // "get KEY", "set KEY VALUE" or "dump"
 };
 

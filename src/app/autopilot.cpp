@@ -1,0 +1,181 @@
+#include "app/autopilot.h"
+
+#include <cmath>
+
+#include "engine/physics/physics_components.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/ui_system.h"
+#include "engine/world.h"
+#include "game/gameplay/aeroplane_controller.h"
+#include "game/gameplay/aeroplane_user_control.h"
+#include "game/gameplay/level_director.h"
+#include "game/gameplay/plane_explosion_controller.h"
+
+namespace sky {
+namespace {
+
+constexpr const char* kSettingsButton = "Canvas/SettingsButton";
+constexpr const char* kTiltButton = "Canvas/ControlPanel/TiltButton";
+constexpr const char* kWaterButton = "Canvas/WaterButton";
+constexpr const char* kFireButton = "Canvas/FireButton";
+
+constexpr float kMaxBank = 60.0f * kDeg2Rad;
+constexpr float kMaxClimb = 20.0f * kDeg2Rad;
+constexpr float kSafeAltitude = 80.0f;
+constexpr float kReachRadius = 70.0f;
+
+float wrapAngle(float a) {
+    while (a > 3.14159265f) a -= 6.2831853f;
+    while (a < -3.14159265f) a += 6.2831853f;
+    return a;
+}
+
+}  // namespace
+
+bool Autopilot::live(const std::string& path) const {
+    GameObject* o = world_.find(path);
+    if (!o || !o->activeInHierarchy()) return false;
+    Button* b = o->getComponent<Button>();
+    return b && b->isActiveAndEnabled() && b->interactable;
+}
+
+Autopilot::Outcome Autopilot::outcome() const {
+    PlaneExplosionController* p = PlaneExplosionController::instance.get();
+    if (!p) return Outcome::None;
+    if (p->GameCompletePanel && p->GameCompletePanel->activeInHierarchy()) return Outcome::Complete;
+    if (p->GameFailPanel && p->GameFailPanel->activeInHierarchy()) return Outcome::Fail;
+    return Outcome::None;
+}
+
+// A player would open the control panel and choose tilt: the axes then steer smoothly.
+bool Autopilot::useTiltSteering() {
+    const bool buttons = world_.store().getInt("ButtonControls", 0) == 1 && AeroplaneUserControl4Axis::Controls;
+    if (!buttons) return true;
+    if (live(kTiltButton)) world_.ui().click(kTiltButton);
+    else if (live(kSettingsButton)) world_.ui().click(kSettingsButton);
+    return false;
+}
+
+GameObject* Autopilot::route() const {
+    DidaHandler* d = DidaHandler::instance.get();
+    if (!d) return nullptr;
+    const int mode = world_.store().getInt("Mode", 0);
+    GameObject* level = nullptr;
+    const size_t i = static_cast<size_t>(std::max(0, d->currentLevel));
+    if (mode == 0 && i < d->AllObjectives.size()) level = d->AllObjectives[i].Levelobj.get();
+    const std::vector<Mode2Levels>* lists[] = {nullptr, &d->mode2levels, &d->mode3levels, &d->mode4levels};
+    if (mode >= 1 && mode <= 3)
+        if (const Mode2Levels* e = d->modeEntry(*lists[mode])) level = e->Level.get();
+    if (!level) return nullptr;
+    for (Transform* t : level->transform().children())
+        if (t->gameObject().name() == "Route") return &t->gameObject();
+    return nullptr;
+}
+
+GameObject* Autopilot::nearestObstacle(GameObject& plane) const {
+    GameObject* best = nullptr;
+    float bestDistance = 1e30f;
+    const Vec3 at = plane.transform().position();
+    std::vector<BoxCollider*> boxes;
+    for (GameObject* r : world_.roots()) r->getComponentsInChildren(boxes);
+    for (BoxCollider* b : boxes) {
+        GameObject& o = b->gameObject();
+        if (!b->isActiveAndEnabled() || b->isTrigger || !o.compareTag("Untagged")) continue;
+        float d = glm::distance(at, o.transform().position());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &o;
+        }
+    }
+    return best;
+}
+
+void Autopilot::releaseControls() {
+    Input& in = world_.input();
+    in.setAxis("Mouse X", 0.0f);
+    in.setAxis("Mouse Y", 0.0f);
+    in.setAxis("Horizontal", 0.0f);
+    if (firing_ && live(kFireButton)) world_.ui().release(kFireButton);
+    firing_ = false;
+}
+
+void Autopilot::steerTowards(GameObject& plane, const Vec3& target, bool keepHeight) {
+    Input& in = world_.input();
+    const Transform& t = plane.transform();
+    const Vec3 to = target - t.position();
+    const Vec3 forward = t.forward();
+    const float heading = std::atan2(forward.x, forward.z);
+    const float error = wrapAngle(std::atan2(to.x, to.z) - heading);  // > 0: the target is to the right
+    const float horizontal = std::sqrt(to.x * to.x + to.z * to.z);
+    float climb = clampf(std::atan2(to.y, std::max(horizontal, 1.0f)), -kMaxClimb, kMaxClimb);
+    auto* aero = plane.getComponent<AeroplaneController>();
+    if (keepHeight && aero && aero->Altitude < kSafeAltitude) climb = kMaxClimb;
+    if (!keepHeight) climb = clampf(std::atan2(to.y, std::max(horizontal, 1.0f)), -1.2f, 1.2f);
+    const float bank = clampf(error * 1.5f, -1.0f, 1.0f) * kMaxBank;
+    // A steep bank drops the nose: ask for a little more climb while turning.
+    const float turnLift = std::abs(std::sin(bank)) * 0.25f;
+    in.setAxis("Mouse X", bank / (80.0f * kDeg2Rad));
+    in.setAxis("Mouse Y", clampf(-(climb + turnLift) / (80.0f * kDeg2Rad), -1.0f, 1.0f));
+    in.setAxis("Horizontal", clampf(error * 2.0f, -1.0f, 1.0f));
+    if (aero) {
+        const float speed = aero->ForwardSpeed;
+        in.setAxis("Vertical", speed < 75.0f ? 1.0f : (speed > 100.0f ? -1.0f : 0.0f));
+    }
+    // Fire at a target when it sits in the sights.
+    GameObject* r = route();
+    const bool shootPoint = r && routeIndex_ < r->transform().childCount() &&
+                            r->transform().child(routeIndex_)->gameObject().name().rfind("Shoot", 0) == 0;
+    const float vertical = std::atan2(to.y, std::max(horizontal, 1.0f)) - std::asin(clampf(forward.y, -1.0f, 1.0f));
+    const bool inSights = std::abs(error) < 0.06f && std::abs(vertical) < 0.06f && horizontal < 700.0f;
+    const bool fire = shootPoint && inSights && live(kFireButton);
+    if (fire && !firing_) world_.ui().press(kFireButton);
+    if (!fire && firing_ && live(kFireButton)) world_.ui().release(kFireButton);
+    firing_ = fire;
+}
+
+void Autopilot::step() {
+    if (outcome() != Outcome::None) {
+        releaseControls();
+        return;
+    }
+    DidaHandler* d = DidaHandler::instance.get();
+    GameObject* plane = d ? d->Player.get() : nullptr;
+    if (live(kWaterButton)) world_.ui().click(kWaterButton);
+    if (!plane || !plane->activeInHierarchy()) {
+        releaseControls();  // a cut-scene holds the plane
+        return;
+    }
+    if (!useTiltSteering()) return;
+
+    if (goal_ == Goal::Crash) {
+        if (GameObject* obstacle = nearestObstacle(*plane)) {
+            steerTowards(*plane, obstacle->transform().position(), false);
+        } else {
+            world_.input().setAxis("Mouse Y", 0.75f);  // no building: the ground will do
+        }
+        return;
+    }
+
+    GameObject* r = route();
+    if (!r) return;
+    const Transform& points = r->transform();
+    const Vec3 at = plane->transform().position();
+    const Vec3 forward = plane->transform().forward();
+    while (routeIndex_ < points.childCount()) {
+        const Vec3 p = points.child(routeIndex_)->position();
+        const Vec3 to = p - at;
+        const float flat = std::sqrt(to.x * to.x + to.z * to.z);
+        const bool reached = glm::length(to) < kReachRadius;
+        const bool passed = flat < 250.0f && (to.x * forward.x + to.z * forward.z) < 0.0f;
+        if (!reached && !passed) break;
+        ++routeIndex_;
+    }
+    if (routeIndex_ >= points.childCount()) {
+        // Past the last point: fly on and let the goal do its work.
+        steerTowards(*plane, at + forward * 500.0f, true);
+        return;
+    }
+    steerTowards(*plane, points.child(routeIndex_)->position(), true);
+}
+
+}  // namespace sky
