@@ -1,0 +1,96 @@
+// Every level can be flown to its goal: the gameplay scene is loaded with a saved state, the
+// autopilot flies it through the player's own inputs, and the saved keys change as the level
+// director's completion says. The crash test sees the fail panel two seconds after contact.
+#include <gtest/gtest.h>
+
+#include "app/autopilot.h"
+#include "engine/scene_manager.h"
+#include "engine/store/key_value_store.h"
+#include "game/gameplay/level_director.h"
+#include "game/gameplay/plane_explosion_controller.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+constexpr const char* kLevelKeys[] = {"Level", "Mode2_Level", "Mode3_Level", "Mode4_Level"};
+constexpr const char* kUnlockKeys[] = {"unlocked", "Mode2_unlocked", "Mode3_unlocked", "Mode4_unlocked"};
+
+struct Flight {
+    test::TestWorld w;
+    Autopilot pilot;
+    Flight(int mode, int saved, int unlocked, Autopilot::Goal goal = Autopilot::Goal::FlyTheRoute)
+        : pilot(*w, goal) {
+        w->store().setInt("Mode", mode);
+        w->store().setInt(kLevelKeys[mode], saved);
+        w->store().setInt(kUnlockKeys[mode], unlocked);
+        EXPECT_TRUE(w->scenes().loadScene("AircraftPropeller4Axis"));
+        w->setPlatformEvents([this] { pilot.step(); });
+    }
+    Autopilot::Outcome fly(double limit = 300.0) {
+        const double end = w->time().unscaledTime + limit;
+        while (pilot.outcome() == Autopilot::Outcome::None && w->time().unscaledTime < end) w->frame(1.0f / 60);
+        return pilot.outcome();
+    }
+};
+
+struct LevelCase {
+    int mode;
+    int saved;
+    int unlocked;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "mode " << c.mode + 1 << " saved " << c.saved << " unlocked " << c.unlocked;
+}
+
+class EveryLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(EveryLevel, IsFlownToItsGoalAndSavedAsCompleted) {
+    const LevelCase c = GetParam();
+    Flight f(c.mode, c.saved, c.unlocked);
+    ASSERT_EQ(f.fly(), Autopilot::Outcome::Complete)
+        << "route point " << f.pilot.routeIndex() << ", last lines: "
+        << (f.w.log->lines.empty() ? "" : f.w.log->lines.back().text);
+    KeyValueStore& store = f.w->store();
+    const int layout = DidaHandler::instance ? DidaHandler::instance->currentLevel : -1;
+    // Mode 1's timed completion (layout 9) records no win, so it opens nothing new.
+    const bool wonOutright = !(c.mode == 0 && layout == 9);
+    const bool newest = c.saved == c.unlocked && c.unlocked < 30 && wonOutright;
+    EXPECT_EQ(store.getInt(kLevelKeys[c.mode]), c.saved + 1);
+    EXPECT_EQ(store.getInt(kUnlockKeys[c.mode]), c.unlocked + (newest ? 1 : 0));
+    EXPECT_EQ(store.getInt("TotalEarning"), newest ? 1000 : 0);
+    EXPECT_EQ(f.w.log->count("blast"), 0);
+}
+
+std::vector<LevelCase> everyLevel() {
+    std::vector<LevelCase> cases;
+    for (int level = 0; level < 30; ++level) cases.push_back({0, level, level});
+    for (int layout = 0; layout < 6; ++layout) cases.push_back({1, layout, layout});
+    for (int layout = 0; layout < 5; ++layout) cases.push_back({2, layout, layout});
+    for (int layout = 0; layout < 5; ++layout) cases.push_back({3, layout, layout});
+    // Replays of older levels pay nothing; a counter past the layouts wraps round.
+    cases.push_back({0, 4, 9});
+    cases.push_back({1, 8, 20});
+    cases.push_back({3, 7, 7});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gameplay, EveryLevel, testing::ValuesIn(everyLevel()));
+
+TEST(CrashTest, FailPanelOpensTwoSecondsAfterTheContact) {
+    for (LevelCase c : {LevelCase{0, 0, 0}, LevelCase{1, 2, 2}, LevelCase{3, 1, 1}}) {
+        Flight f(c.mode, c.saved, c.unlocked, Autopilot::Goal::Crash);
+        double contact = -1.0;
+        f.w->log().addSink([&](LogLevel, std::string_view line) {
+            if (line == "blast" && contact < 0.0) contact = f.w->time().time;
+        });
+        ASSERT_EQ(f.fly(120.0), Autopilot::Outcome::Fail);
+        ASSERT_GE(contact, 0.0);
+        EXPECT_NEAR(f.w->time().time - contact, 2.0, 0.05);
+        EXPECT_EQ(f.w->store().getInt(kLevelKeys[c.mode]), c.saved);  // nothing saved
+    }
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,891 @@
+#!/usr/bin/env python3
+"""Writes the gameplay scene AircraftPropeller4Axis and its ground height map into content/.
+
+One valley for every level: low rolling land in the west, hills in the east. Each level is
+a route of points flown in order, gates at the points, a goal mark at the last one and the
+features of its layout. Routes are seeded random walks drawn in the level's style and kept
+only when they pass the checks of `route_problems`; buildings are placed well clear of
+them. Run it again after a change; the outputs are committed.
+"""
+import json
+import math
+import os
+import random
+from collections import namedtuple
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
+SCENE = "AircraftPropeller4Axis"
+SAMPLES = 129
+SPACING = 32.0
+HEIGHT_SCALE = 60.0
+ORIGIN = -SAMPLES * SPACING / 2  # the ground's corner, at [ORIGIN, 0, ORIGIN]
+
+BOUND = 1700.0         # every route point and building within x, z of +-BOUND
+CLEARANCE = 110.0      # least height above the ground anywhere along a route
+SAMPLE_STEP = 25.0     # clearance is checked at this spacing along each leg
+ALTITUDE = (140.0, 220.0)
+FIRST_LEG = 300.0
+LEG = (500.0, 800.0)
+MAX_TURN = 50.0
+START_HEIGHT = 160.0   # start points, above the ground
+OBSTACLE_GAP = 300.0   # buildings from every route leg, horizontally
+OVERRUN = 600.0        # the plane flies on past the goal while the win plays out
+
+MODE1_OBJECTIVES = [
+    "Fly through every gate and reach the finish",
+    "Pop the balloons on your way to the finish",
+    "Collect the coins and reach the finish",
+    "Wait for GO, then race the escort to the finish",
+    "Keep to the gates: the wrong way is marked",
+    "Pass the blimp and reach the finish",
+    "Drop water when the button shows, then reach the finish",
+    "Full throttle: fly the long legs to the finish",
+    "Shoot the three targets",
+    "Reach the signal beacon at the end of the route",
+    "Fly to the drop zone",
+    "Grab the coins and balloons and reach the finish",
+    "Stay high, mind the tower, reach the finish",
+    "Fly low along the valley to the finish",
+    "Drop water, grab the coins, reach the finish",
+    "Fly the whole course and reach the finish",
+]
+SKIES = ["sky_dawn", "sky_noon", "sky_dusk", "sky_overcast", "sky_storm", "sky_sunset", "sky_night",
+         "sky_haze", "sky_clear", "sky_cirrus", "sky_fog", "sky_golden", "sky_twilight", "sky_desert",
+         "sky_arctic", "sky_aurora"]
+
+# How a level's route is drawn: leg count and lengths, turn sizes, the altitude band, where
+# its points may lie, how much it must climb and fall, how far its legs' lengths must
+# spread, the least mean ground height under its points, and whether its altitudes hug the
+# ground (hill routes).
+Style = namedtuple("Style", "legs length turn alt xs zs relief spread ground hug",
+                   defaults=((4, 6), LEG, (15.0, 50.0), (150.0, 210.0), (-BOUND, BOUND), (-BOUND, BOUND),
+                             20.0, 120.0, 0.0, False))
+
+MODE1_STYLES = [
+    Style(legs=(4, 4), length=(520, 650), turn=(20, 35), alt=(165, 190), relief=12, spread=80),  # plain gates
+    Style(legs=(5, 5), turn=(20, 45)),                                                     # balloons
+    Style(legs=(5, 6)),                                                                    # coins
+    Style(legs=(5, 5), turn=(15, 35), alt=(160, 200)),                                     # countdown, escort
+    Style(legs=(5, 6), turn=(30, 50)),                                                     # wrong-way zone
+    Style(legs=(5, 6), length=(550, 800)),                                                 # blimp
+    Style(legs=(5, 5), alt=(150, 190), xs=(-BOUND, 300)),                                  # water
+    Style(legs=(5, 6), length=(700, 800), turn=(20, 40), spread=0),                        # fast, long legs
+    Style(legs=(6, 6), length=(600, 750), turn=(10, 30), alt=(165, 195)),                  # targets
+    Style(legs=(4, 5), turn=(25, 50)),                                                     # signal beacon
+    Style(legs=(5, 6), alt=(155, 215), relief=35),                                         # drop zone
+    Style(legs=(6, 7), length=(500, 700)),                                                 # coins and balloons
+    Style(legs=(5, 6), alt=(195, 220), relief=15),                                         # high, tower near
+    Style(legs=(5, 6), alt=(140, 158), xs=(-BOUND, -100), relief=10),                      # low, valley
+    Style(legs=(6, 7), alt=(145, 215), relief=50),                                         # water and coins
+    Style(legs=(7, 7), turn=(25, 50), alt=(145, 215), relief=50, spread=200),              # the whole course
+]
+MODE2_STYLES = [
+    Style(legs=(4, 4), turn=(20, 40)),
+    Style(legs=(5, 5), alt=(160, 215)),
+    Style(legs=(5, 6), turn=(30, 50)),
+    Style(legs=(4, 5), length=(650, 800), spread=80),
+    Style(legs=(6, 6), alt=(145, 200), relief=35),
+    Style(legs=(6, 7), length=(500, 650), spread=80),
+]
+MODE3_STYLES = [
+    Style(legs=(5, 5)),
+    Style(legs=(5, 6), alt=(160, 215)),
+    Style(legs=(6, 6), turn=(25, 50)),
+    Style(legs=(6, 7), length=(550, 750)),
+    Style(legs=(7, 7), alt=(145, 210), relief=40),
+]
+# Hill routes: the points lie over the eastern hills and ride up and down with the ground.
+MODE4_STYLES = [
+    Style(legs=(5, 5), xs=(-200, BOUND), alt=(150, 220), relief=40, ground=22, hug=True),
+    Style(legs=(5, 6), xs=(-200, BOUND), alt=(150, 220), relief=45, ground=24, hug=True),
+    Style(legs=(6, 6), xs=(-200, BOUND), alt=(150, 220), relief=45, ground=24, hug=True, turn=(25, 50)),
+    Style(legs=(6, 7), xs=(-200, BOUND), alt=(150, 220), relief=50, ground=26, hug=True),
+    Style(legs=(7, 7), xs=(-200, BOUND), alt=(150, 220), relief=50, ground=26, hug=True),
+]
+
+Level = namedtuple("Level", "path start heading points names")
+
+
+# ---- ground -------------------------------------------------------------------------------
+
+def smoothstep(a, b, x):
+    t = min(1.0, max(0.0, (x - a) / (b - a)))
+    return t * t * (3 - 2 * t)
+
+
+def raw_height(x, z, rolling, hills):
+    low = sum(a * (0.5 + 0.5 * math.sin(fx * x + fz * z + p)) for fx, fz, p, a in rolling)
+    high = sum(a * (0.5 + 0.5 * math.sin(fx * x + fz * z + p)) for fx, fz, p, a in hills)
+    return 0.3 * low + 0.7 * smoothstep(-500.0, 700.0, x) * high * high
+
+
+class Ground:
+    """The height map as the scene's ground holds it, sampled bilinearly in world x, z."""
+
+    def __init__(self, seed=23):
+        rng = random.Random(seed)
+
+        def waves(count, wavelengths):
+            out = []
+            for _ in range(count):
+                k = 2 * math.pi / rng.uniform(*wavelengths)
+                angle = rng.uniform(0, 2 * math.pi)
+                out.append((k * math.cos(angle), k * math.sin(angle), rng.uniform(0, 6.3), rng.uniform(0.5, 1.0)))
+            total = sum(w[3] for w in out)
+            return [(fx, fz, p, a / total) for fx, fz, p, a in out]
+
+        rolling, hills = waves(4, (1200, 2400)), waves(3, (500, 900))
+        raw = [[raw_height(ORIGIN + i * SPACING, ORIGIN + j * SPACING, rolling, hills) for i in range(SAMPLES)]
+               for j in range(SAMPLES)]
+        lo = min(min(r) for r in raw)
+        hi = max(max(r) for r in raw)
+        self.levels = [[int(round((h - lo) / (hi - lo) * 65535)) for h in row] for row in raw]
+
+    def write(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P5\n%d %d\n65535\n" % (SAMPLES, SAMPLES))
+            for row in self.levels:
+                for n in row:
+                    f.write(bytes([n >> 8, n & 255]))
+
+    def sample(self, i, j):
+        return self.levels[j][i] / 65535.0 * HEIGHT_SCALE
+
+    def height(self, x, z):
+        fx = min(max((x - ORIGIN) / SPACING, 0.0), SAMPLES - 1.0)
+        fz = min(max((z - ORIGIN) / SPACING, 0.0), SAMPLES - 1.0)
+        i, j = min(int(fx), SAMPLES - 2), min(int(fz), SAMPLES - 2)
+        u, v = fx - i, fz - j
+        return ((self.sample(i, j) * (1 - u) + self.sample(i + 1, j) * u) * (1 - v) +
+                (self.sample(i, j + 1) * (1 - u) + self.sample(i + 1, j + 1) * u) * v)
+
+
+# ---- geometry -----------------------------------------------------------------------------
+
+def ahead(p, heading, distance, y=None):
+    h = math.radians(heading)
+    return (p[0] + math.sin(h) * distance, p[1] if y is None else y, p[2] + math.cos(h) * distance)
+
+
+def heading_of(a, b):
+    return math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
+
+
+def turn_between(h0, h1):
+    return (h1 - h0 + 180.0) % 360.0 - 180.0
+
+
+def flat_length(a, b):
+    return math.hypot(b[0] - a[0], b[2] - a[2])
+
+
+def lerp(a, b, t):
+    return tuple(a[k] + (b[k] - a[k]) * t for k in range(3))
+
+
+def flat_distance_to_segment(p, a, b):
+    dx, dz = b[0] - a[0], b[2] - a[2]
+    length2 = dx * dx + dz * dz
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[2] - a[2]) * dz) / length2))
+    return math.hypot(p[0] - a[0] - t * dx, p[2] - a[2] - t * dz)
+
+
+def samples_along(a, b, step=SAMPLE_STEP):
+    n = max(1, int(math.ceil(flat_length(a, b) / step)))
+    return [lerp(a, b, k / n) for k in range(n + 1)]
+
+
+def legs_of(level):
+    """The segments the plane flies: start to the first point, the legs, and the overrun."""
+    path = [level.start] + level.points
+    legs = list(zip(path, path[1:]))
+    last = level.points[-1]
+    legs.append((last, ahead(last, heading_of(level.points[-2], last), OVERRUN)))
+    return legs
+
+
+def rounded(p):
+    return [round(c, 1) for c in p]
+
+
+def yaw(heading):
+    return [0, round(heading, 1), 0]
+
+
+# ---- routes -------------------------------------------------------------------------------
+
+def route_problems(ground, start, points, style=None):
+    """Everything wrong with a route; empty when it may be flown."""
+    problems = []
+    if not 4 <= len(points) - 1 <= 7:
+        problems.append("%d legs" % (len(points) - 1))
+    if abs(flat_length(start, points[0]) - FIRST_LEG) > 1:
+        problems.append("first point not %d m ahead" % FIRST_LEG)
+    path = [start] + points
+    for a, b in zip(points, points[1:]):
+        if not LEG[0] - 0.5 <= flat_length(a, b) <= LEG[1] + 0.5:
+            problems.append("leg of %.0f m" % flat_length(a, b))
+    for a, b, c in zip(path, path[1:], path[2:]):
+        if abs(turn_between(heading_of(a, b), heading_of(b, c))) > MAX_TURN + 0.05:
+            problems.append("turn over %d degrees" % MAX_TURN)
+    for p in points:
+        if max(abs(p[0]), abs(p[2])) > BOUND:
+            problems.append("point outside the play area")
+        if not ALTITUDE[0] <= p[1] <= ALTITUDE[1]:
+            problems.append("altitude %.0f" % p[1])
+    for a, b in zip(path, path[1:]):
+        if any(q[1] - ground.height(q[0], q[2]) < CLEARANCE for q in samples_along(a, b)):
+            problems.append("less than %d m above the ground" % CLEARANCE)
+            break
+    if style:
+        turns = [turn_between(heading_of(a, b), heading_of(b, c)) for a, b, c in zip(path, path[1:], path[2:])]
+        if not (any(t > 5 for t in turns) and any(t < -5 for t in turns)):
+            problems.append("turns only one way")
+        heights = [p[1] for p in points]
+        if max(heights) - min(heights) < style.relief:
+            problems.append("too flat")
+        lengths = [flat_length(a, b) for a, b in zip(points, points[1:])]
+        if max(lengths) - min(lengths) < style.spread:
+            problems.append("legs all alike")
+        if sum(ground.height(p[0], p[2]) for p in points) / len(points) < style.ground:
+            problems.append("not over the hills")
+    return problems
+
+
+def point_altitude(ground, rng, style, a, b):
+    """An altitude for point b reached from a: in the band, or riding the hills."""
+    if not style.hug:
+        return rng.uniform(*style.alt)
+    highest = max(ground.height(q[0], q[2]) for q in samples_along(a, b) + samples_along(b, ahead(b, heading_of(a, b), 150)))
+    return min(style.alt[1], max(style.alt[0], highest + CLEARANCE + rng.uniform(5, 45)))
+
+
+def draw_route(ground, seed, style):
+    rng = random.Random(seed)
+    for _ in range(50000):
+        x, z = rng.uniform(*style.xs), rng.uniform(*style.zs)
+        heading = rng.uniform(-180, 180)
+        start = (x, ground.height(x, z) + START_HEIGHT, z)
+        first = ahead(start, heading, FIRST_LEG)
+        points = [(first[0], point_altitude(ground, rng, style, start, first), first[2])]
+        h = heading
+        for _ in range(rng.randint(*style.legs)):
+            h += rng.choice((-1, 1)) * rng.uniform(*style.turn)
+            p = ahead(points[-1], h, rng.uniform(*style.length))
+            points.append((p[0], point_altitude(ground, rng, style, points[-1], p), p[2]))
+        points = [(p[0], round(p[1], 1), p[2]) for p in points]
+        if max(max(abs(p[0]), abs(p[2])) for p in points) > BOUND:
+            continue  # the common miss, cheap to see
+        if not route_problems(ground, start, points, style):
+            return start, heading, points
+    raise SystemExit("no route fits the style %s (seed %d)" % (style, seed))
+
+
+def make_level(ground, path, seed, style, names=None):
+    start, heading, points = draw_route(ground, seed, style)
+    names = names or ["Point%d" % (k + 1) for k in range(len(points))]
+    return Level(path, start, heading, points, names)
+
+
+# ---- scene pieces -------------------------------------------------------------------------
+
+def templates():
+    trigger_box = lambda size: {"type": "BoxCollider", "isTrigger": True, "size": size}
+    return {
+        "Level": {"name": "Level", "tag": "Level", "active": False, "children": [
+            {"name": "Route", "tag": "Route"},
+            {"name": "Gates", "tag": "Checkpoint"}]},
+        "Gate": {"name": "Gate", "tag": "Checkpoint",
+                 "components": [trigger_box([100, 100, 8]), {"type": "CheckPointController"},
+                                {"type": "MeshRenderer", "mesh": "gate_ring"}],
+                 "children": [{"name": "Sound", "tag": "Checkpoint", "active": False,
+                               "components": [{"type": "AudioSource", "clip": "checkpoint"}]}]},
+        "GoalMark": {"name": "Goal", "tag": "Finish",
+                     "components": [trigger_box([160, 160, 12]), {"type": "MeshRenderer", "mesh": "goal_arch"}]},
+        "Balloon": {"name": "Balloon", "tag": "Balloon",
+                    "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 12},
+                                   {"type": "BaloonPickup"}, {"type": "MeshRenderer", "mesh": "balloon"}]},
+        "Coin": {"name": "Coin", "tag": "Coin",
+                 "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 10},
+                                {"type": "MeshRenderer", "mesh": "coin"}]},
+        "Building": {"name": "Building",
+                     "components": [{"type": "BoxCollider", "size": [60, 120, 60]},
+                                    {"type": "MeshRenderer", "mesh": "tower"}]},
+        "Effect": {"name": "Effect", "tag": "Effect", "active": False,
+                   "components": [{"type": "Effect", "lifetime": 2}]},
+        "Plane": {"name": "Plane", "tag": "Player", "active": False,
+                  "components": [
+                      {"type": "RigidBody", "mass": 1, "drag": 0.1, "angularDrag": 0.05, "useGravity": True,
+                       "inertia": [15.0, 18.0, 12.0], "velocity": [0, 0, 70]},
+                      {"type": "BoxCollider", "isTrigger": True, "size": [10, 3, 8]},
+                      {"type": "AeroplaneController", "Throttle": 0.7},
+                      {"type": "AeroplaneUserControl4Axis"},
+                      {"type": "PlaneExplosionController", "GameFailPanel": "Canvas/FailPanel",
+                       "GameCompletePanel": "Canvas/CompletePanel",
+                       "WinningParticals": ["Effects/Win1", "Effects/Win2"],
+                       "Can": "Canvas/SettingsButton", "Slide": "Canvas/Slide"},
+                      {"type": "WrongSideDetected", "WrongwayText": "Canvas/WrongWay"},
+                      {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8}],
+                  "children": [
+                      # Lifetime 0: the wreck keeps burning after the crash.
+                      {"name": "Explosion1", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
+                      {"name": "Explosion2", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
+                      {"name": "WheelFront", "tag": "Wheel", "position": [0, -1.5, 3],
+                       "components": [{"type": "WheelCollider"}]},
+                      {"name": "WheelLeft", "tag": "Wheel", "position": [-2, -1.5, -1],
+                       "components": [{"type": "WheelCollider"}]},
+                      {"name": "WheelRight", "tag": "Wheel", "position": [2, -1.5, -1],
+                       "components": [{"type": "WheelCollider"}]}]},
+    }
+
+
+def plane(name, at, heading, tuning, extra=()):
+    body = dict(tuning.get("RigidBody", {}), type="RigidBody")
+    aero = dict(tuning.get("AeroplaneController", {}), type="AeroplaneController")
+    return {"name": name, "template": "Plane", "position": rounded(at), "rotation": yaw(heading),
+            "components": [body, aero,
+                           {"type": "PlaneExplosionController", "explosionParticles": name + "/Explosion1",
+                            "explosionParticles1": name + "/Explosion2"}] + list(extra),
+            "children": [{"name": name + "_target", "tag": "Player", "position": [0, 2, 0]}]}
+
+
+def ui(name, anchor, position, size, components=(), children=(), active=True, pivot=None):
+    rect = {"type": "UiRect", "anchorMin": anchor[0], "anchorMax": anchor[1],
+            "anchoredPosition": position, "sizeDelta": size}
+    if pivot:
+        rect["pivot"] = pivot
+    node = {"name": name, "tag": "UI", "components": [rect] + list(components)}
+    if children:
+        node["children"] = list(children)
+    if not active:
+        node["active"] = False
+    return node
+
+
+def at(corner):
+    return [corner, corner]
+
+
+def label(text, size, align="MiddleCenter", color=(1, 1, 1, 1)):
+    return {"type": "Text", "text": text, "fontSize": size, "alignment": align, "color": list(color)}
+
+
+def image(color, sprite=""):
+    c = {"type": "Image", "color": list(color)}
+    if sprite:
+        c["sprite"] = sprite
+    return c
+
+
+def click(target, call):
+    return {"type": "Button", "onClick": [{"target": target, "call": call}]}
+
+
+def steering_button(name, corner, center):
+    """A 120-pixel steering button hugging a bottom corner, held down to steer."""
+    def bind(edge):
+        return [{"target": "Controls", "call": "buttonscontroller.%s_pointer%s" % (name, edge)}]
+    return ui(name, at(corner), center, [120, 120],
+              [{"type": "Button", "onPointerDown": bind("Down"), "onPointerUp": bind("Up")},
+               image((1, 1, 1, 0.6), "arrow_" + name.lower())])
+
+
+def panel_button(name, position, text, binding=None):
+    components = [binding or {"type": "Button"}, image((0.2, 0.5, 0.9, 1), "button"), label(text, 34)]
+    return ui(name, at([0.5, 0.5]), position, [240, 100], components)
+
+
+def canvas(water_zones):
+    stretch = [[0, 0], [1, 1]]
+    return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+            "children": [
+                steering_button("UP", [1, 0], [-120, 280]),
+                steering_button("Down", [1, 0], [-120, 100]),
+                steering_button("Left", [0, 0], [100, 160]),
+                steering_button("Right", [0, 0], [260, 160]),
+                ui("FireButton", at([1, 0]), [-300, 190], [140, 140],
+                   [{"type": "Button",
+                     "onPointerDown": [{"target": "Player1", "call": "PlaneGun.StartFiring"}],
+                     "onPointerUp": [{"target": "Player1", "call": "PlaneGun.StopFiring"}]},
+                    image((1, 0.3, 0.2, 0.8), "fire")], active=False),
+                ui("WaterButton", at([1, 0]), [-300, 370], [140, 140],
+                   [{"type": "Button", "onClick": [{"target": z, "call": "WaterTrigger.WaterOn"} for z in water_zones]},
+                    image((0.2, 0.6, 1, 0.9), "water")], active=False),
+                ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
+                   [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
+                ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
+                ui("CoinText", at([1, 1]), [-230, -60], [200, 60], [label("0", 36, "MiddleRight")]),
+                ui("Slide", at([0.5, 1]), [0, -40], [360, 30],
+                   [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
+                ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
+                   [ui("Text", stretch, [0, 0], [0, 0],
+                       [label("", 34), {"type": "TypingStyle", "typingDelay": 0.05, "startdelay": 1}])],
+                   active=False),
+                ui("CountdownText", at([0.5, 0.5]), [0, 60], [300, 200], [label("", 140)]),
+                ui("WrongWay", at([0.5, 0.5]), [0, 200], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
+                   active=False),
+                ui("MiniMap", at([0, 1]), [130, -220], [200, 200],
+                   [image((0, 0, 0, 0.4), "map"),
+                    {"type": "MiniMap", "target": "Player1", "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
+                   active=False),
+                ui("ControlPanel", at([0.5, 0.5]), [0, 0], [640, 360], [image((0, 0, 0, 0.75), "panel")],
+                   [ui("Title", at([0.5, 1]), [0, -50], [600, 60], [label("Steer with", 40)]),
+                    panel_button("ButtonsButton", [-150, -30], "Buttons", click("Director", "DidaHandler.ControlsButton")),
+                    panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt"))],
+                   active=False),
+                ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0.3, 0, 0, 0.85), "panel")],
+                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
+                    panel_button("RestartButton", [-150, -120], "Restart"),
+                    panel_button("HomeButton", [150, -120], "Home")], active=False),
+                ui("CompletePanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0, 0.3, 0, 0.85), "panel")],
+                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 60)]),
+                    panel_button("NextButton", [-150, -120], "Next"),
+                    panel_button("HomeButton", [150, -120], "Home")], active=False),
+            ]}
+
+
+def director(mode1, mode2, mode3, mode4):
+    steering = ["Canvas/UP", "Canvas/Down", "Canvas/Left", "Canvas/Right"]
+
+    def records(levels, objectives, extra):
+        out = []
+        for k, (level, text) in enumerate(zip(levels, objectives)):
+            r = {"name": "Level %d" % (k + 1), "LevelObjective": text, "Level": level.path,
+                 "Startpoint": level.path + "/Start"}
+            r.update(extra(k, level))
+            out.append(r)
+        return out
+
+    mode2_records = records(mode2, MODE2_OBJECTIVES, lambda k, l: {
+        "FinishPoint": l.path + "/Finish2", "cutScene": l.path + "/Closing"})
+    mode3_records = records(mode3, MODE3_OBJECTIVES, lambda k, l: dict(
+        {"FinishPoint": l.path + "/" + mode3_goal(k), "cutScene": l.path + "/MidScene",
+         "NewPosition": l.path + "/NewPosition"},
+        **({"Finish_cutScene": l.path + "/Closing"} if mode3_goal(k) == "Finish2" else {})))
+    mode4_records = records(mode4, MODE4_OBJECTIVES, lambda k, l: {"FinishPoint": l.path + "/Finish"})
+    all_objectives = [{"Levelobj": l.path, "MissionStatement": t} for l, t in zip(mode1, MODE1_OBJECTIVES)]
+    all_objectives[8]["All"] = [{"type": "Kill", "AsociatedObjects": [
+        {"AObject": "Mode1/L8/Targets/Target%d" % k} for k in (1, 2, 3)]}]
+    return {"name": "Director", "tag": "GameController", "components": [{
+        "type": "DidaHandler",
+        "Mode1": "Mode1", "Mode2": "Mode2", "Mode3": "Mode3", "Mode4": "Mode4",
+        "AllObjectives": all_objectives,
+        "otherskybox": SKIES,
+        "Playerlist": ["Player1", "Player2", "Player3"],
+        "Player1": "Player1", "Player1_target": "Player1/Player1_target",
+        "Player2": "Player2", "Player2_target": "Player2/Player2_target",
+        "Player3": "Player3", "Player3_target": "Player3/Player3_target",
+        "_slider": "Canvas/Slide",
+        "PlayerSpawnPiont": ["Spawns/S%d" % k for k in range(16)],
+        "PlaneLevel4": "Mode1/L3/PlaneLevel4",
+        "ControlCanvas": steering + ["Canvas/SettingsButton"],
+        "LevelText": "Canvas/LevelText",
+        "Camera": "CameraRig",
+        "ControlPanel": "Canvas/ControlPanel",
+        "ButtonsControl": steering,
+        "TypingText_Parent": "Canvas/Objective",
+        "TypingText": "Canvas/Objective/Text",
+        "objectives": MODE1_OBJECTIVES,
+        "earntextmissionsuccess": "Canvas/CoinText",
+        "firebutton": "Canvas/FireButton",
+        "mode2levels": mode2_records,
+        "mode3levels": mode3_records,
+        "mode4levels": mode4_records,
+        "MiniMap": "Canvas/MiniMap",
+        "_autocam": "CameraRig",
+    }]}
+
+
+MODE2_OBJECTIVES = ["Follow the guide line to the landing mark", "Climb over the ridge to the landing mark",
+                    "Weave through the gates to the landing mark", "Take the long way round to the landing mark",
+                    "Dive and climb to the landing mark", "Fly the gates and reach the landing mark"]
+MODE3_OBJECTIVES = ["Reach the marker, then fly on to the finish", "Reach the marker, then land on the last mark",
+                    "Find the marker and carry on to the finish", "Reach the marker, then the landing mark",
+                    "Fly to the marker and home to the finish"]
+MODE4_OBJECTIVES = ["Cross the hills to the finish", "Ride the ridges to the finish",
+                    "Thread the hill gates to the finish", "Climb over the peaks to the finish",
+                    "Fly the high country to the finish"]
+
+
+def mode3_goal(k):
+    return "Finish2" if k in (1, 3) else "Finish"
+
+
+# ---- level features -----------------------------------------------------------------------
+
+def route_node(level):
+    return {"name": "Route", "children": [{"name": n, "tag": "Route", "position": rounded(p)}
+                                          for n, p in zip(level.names, level.points)]}
+
+
+def incoming_heading(level, k):
+    before = level.start if k == 0 else level.points[k - 1]
+    return heading_of(before, level.points[k])
+
+
+def gates(level, skip=()):
+    """A gate at every route point but the last and those in `skip`, facing the plane's way in."""
+    out = []
+    for k, p in enumerate(level.points[:-1]):
+        if k in skip:
+            continue
+        name = "Gate%d" % (len(out) + 1)
+        out.append({"name": name, "template": "Gate", "position": rounded(p),
+                    "rotation": yaw(incoming_heading(level, k)),
+                    "components": [{"type": "CheckPointController",
+                                    "SoundControll": "%s/Gates/%s/Sound" % (level.path, name)}]})
+    return {"name": "Gates", "children": out}
+
+
+def goal(level, name, tag):
+    return {"name": name, "template": "GoalMark", "tag": tag, "position": rounded(level.points[-1]),
+            "rotation": yaw(incoming_heading(level, len(level.points) - 1))}
+
+
+def on_leg(level, k, t):
+    """The point a fraction t along leg k (from route point k-1 to k) and the leg's heading."""
+    a, b = level.points[k - 1], level.points[k]
+    return lerp(a, b, t), heading_of(a, b)
+
+
+def balloons(rng, level, count):
+    legs = rng.sample(range(1, len(level.points)), count)
+    out = []
+    for n, k in enumerate(sorted(legs)):
+        p, _ = on_leg(level, k, rng.uniform(0.55, 0.7))
+        out.append({"name": "Balloon%d" % (n + 1), "template": "Balloon", "position": rounded(p)})
+    return {"name": "Balloons", "tag": "Balloon", "children": out}
+
+
+def coins(rng, level, legs, per_leg=5):
+    out = []
+    for k in legs:
+        first = rng.uniform(0.3, 0.45)
+        for n in range(per_leg):
+            p, _ = on_leg(level, k, first + 0.06 * n)
+            out.append({"name": "Coin%d" % (len(out) + 1), "template": "Coin", "position": rounded(p)})
+    return {"name": "Coins", "tag": "Coin", "children": out}
+
+
+def buildings(ground, rng, level, count=1, near=False, keep_clear=()):
+    """Towers standing on the ground at least OBSTACLE_GAP from every leg; `near` ones just
+    outside that gap. The first is the crash test's: the nearest to the start, within a short
+    flight of it, on a straight course from the start that misses the marks in `keep_clear`."""
+    legs = legs_of(level)
+    reach = (OBSTACLE_GAP + 5, OBSTACLE_GAP + 40) if near else (OBSTACLE_GAP + 20, OBSTACLE_GAP + 400)
+    out = []
+    for n in range(count):
+        for _ in range(200000):
+            p = (rng.uniform(-BOUND + 50, BOUND - 50), 0.0, rng.uniform(-BOUND + 50, BOUND - 50))
+            gap = min(flat_distance_to_segment(p, a, b) for a, b in legs)
+            from_start = flat_length(level.start, p)
+            apart = all(flat_length(p, q["position"]) > 150 for q in out)
+            if n == 0:
+                fits = from_start <= 1100 and all(
+                    flat_distance_to_segment(m, level.start, p) > 200 for m in keep_clear)
+            else:
+                fits = from_start > flat_length(level.start, out[0]["position"]) + 50
+            if reach[0] <= gap <= reach[1] and apart and fits:
+                break
+        else:
+            raise SystemExit("no room for a building in " + level.path)
+        y = ground.height(p[0], p[2]) + 60
+        out.append({"name": "Building" if n == 0 else "Building%d" % (n + 1), "template": "Building",
+                    "position": rounded((p[0], y, p[2])), "rotation": yaw(rng.uniform(0, 90))})
+    return out
+
+
+def effects(path, names, lifetime):
+    return [{"name": n, "template": "Effect", "components": [{"type": "Effect", "lifetime": lifetime}]}
+            for n in names]
+
+
+def water_zone(level, k, name="Water"):
+    p, h = on_leg(level, k, 0.5)
+    path = "%s/%s" % (level.path, name)
+    return {"name": name, "tag": "Water", "position": rounded(p), "rotation": yaw(h),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [300, 300, 300]},
+                           {"type": "WaterTrigger", "waterButton": "Canvas/WaterButton",
+                            "waterParticals": [path + "/Splash1", path + "/Splash2"]}],
+            "children": [dict(e, position=pos) for e, pos in
+                         zip(effects(path, ["Splash1", "Splash2"], 3), ([-40, -60, 0], [40, -60, 0]))]}
+
+
+def wrong_way_zone(level, k):
+    p, h = on_leg(level, k, 0.5)
+    return {"name": "WrongWay", "tag": "wrongway", "position": rounded(p), "rotation": yaw(h),
+            "components": [{"type": "BoxCollider", "isTrigger": True, "size": [200, 200, 20]}]}
+
+
+def side_offset(p, heading, right, up=0.0):
+    h = math.radians(heading)
+    return (p[0] + math.cos(h) * right, p[1] + up, p[2] - math.sin(h) * right)
+
+
+def escort(level):
+    """The pace plane of the countdown layout: it waits off the right wing and flies the
+    route 60 m to the right once the countdown says GO."""
+    points = []
+    for k, p in enumerate(level.points):
+        points.append({"name": "E%d" % (k + 1), "tag": "Escort",
+                       "position": rounded(side_offset(p, incoming_heading(level, k), 60, 15))})
+    start = side_offset(ahead(level.start, level.heading, 40), level.heading, 60, 15)
+    return [
+        {"name": "PlaneLevel4", "tag": "Escort", "position": rounded(start), "rotation": yaw(level.heading),
+         "components": [{"type": "PathMover", "enabled": False, "path": level.path + "/EscortPath", "speed": 60},
+                        {"type": "MeshRenderer", "mesh": "escort_plane"}]},
+        {"name": "EscortPath", "tag": "Escort", "children": points},
+    ]
+
+
+def cut_scene(path, name, length, call, track_from, track_to, complete):
+    """An inactive cut-scene that moves its camera prop and calls `call` on itself at the end."""
+    return {"name": name, "tag": "CutScene", "active": False,
+            "components": [{"type": "CutScenePlayer", "length": length,
+                            "tracks": [{"object": "%s/%s/Camera" % (path, name), "from": rounded(track_from),
+                                        "to": rounded(track_to)}],
+                            "onEnd": [{"target": "%s/%s" % (path, name), "call": call}]},
+                           dict(complete, type="CompleteLevel")],
+            "children": [{"name": "Camera", "tag": "CutScene", "position": rounded(track_from)}]}
+
+
+def drop_zone(level):
+    mark = goal(level, "DropZone", "DropZone")
+    p = level.points[-1]
+    h = incoming_heading(level, len(level.points) - 1)
+    decoration = [{"name": n, "tag": "DropZone", "active": False, "position": pos,
+                   "components": [{"type": "MeshRenderer", "mesh": mesh}]}
+                  for n, mesh, pos in (("Flare", "flare", [0, -20, 0]), ("Crate", "crate", [0, -40, 0]))]
+    scene = cut_scene(level.path + "/DropZone", "DropCutScene", 2, "CompleteLevel.Level_Success",
+                      side_offset(p, h, -120, 40), side_offset(p, h, 120, 10),
+                      {"collider": level.path + "/DropZone"})
+    mark["children"] = decoration + [scene]  # the drop reaction shows its last child
+    return mark
+
+
+def waypoint_chain(level):
+    """The blimp's chain: beside the route's early legs, 150 m to the left and a little higher."""
+    chain = []
+    for k in range(1, 6):
+        p = side_offset(level.points[k], incoming_heading(level, k), -150, 30)
+        chain.append({"name": "W%d" % k, "tag": "Waypoint", "position": rounded(p),
+                      "components": [{"type": "Waypoint"}]})
+    blimp_at = side_offset(level.points[0], incoming_heading(level, 0), -150, 30)
+    return ({"name": "Waypoints", "tag": "Waypoint", "children": chain},
+            {"name": "Blimp", "tag": "Escort", "position": rounded(blimp_at),
+             "components": [{"type": "WaypointRider", "movementSpeed": 12},
+                            {"type": "MeshRenderer", "mesh": "blimp"}]})
+
+
+def level_node(level, children):
+    name = level.path.split("/")[-1]
+    return {"name": name, "template": "Level", "children": [route_node(level)] + children}
+
+
+def start_node(level):
+    return {"name": "Start", "tag": "Spawn", "position": rounded(level.start), "rotation": yaw(level.heading)}
+
+
+# ---- the modes ----------------------------------------------------------------------------
+
+def mode1(ground):
+    levels = [make_level(ground, "Mode1/L%d" % k, 100 + k, s,
+                         ["Point1", "Point2", "Shoot1", "Point3", "Shoot2", "Point4", "Shoot3"] if k == 8 else None)
+              for k, s in enumerate(MODE1_STYLES)]
+    nodes, water = [], []
+    for k, level in enumerate(levels):
+        rng = random.Random(1000 + k)
+        last = len(level.points) - 1
+        kids = [gates(level, skip=(2, 4) if k == 8 else ())]
+        if k in (1, 11, 13, 15):
+            kids.append(balloons(rng, level, 3 if k != 15 else 4))
+        if k in (2, 11, 12, 14, 15):
+            kids.append(coins(rng, level, rng.sample(range(2, last + 1), 2 if k in (2, 15) else 1)))
+        if k == 3:
+            kids += escort(level)
+        if k in (4, 13):
+            kids.append(wrong_way_zone(level, 3))
+        if k in (6, 14):
+            kids.append(water_zone(level, 2))
+            water.append(level.path + "/Water")
+        if k == 8:
+            kids.append(targets(level))
+        if k == 9:
+            kids.append(dict(goal(level, "Goal", "Checkpoint"),
+                             components=[{"type": "TriggerEvent",
+                                          "onEnter": [{"target": "Director", "call": "DidaHandler.wait"}]}]))
+        elif k == 10:
+            kids.append(drop_zone(level))
+        elif k != 8:
+            kids.append(goal(level, "Finish", "Finish"))
+        kids += buildings(ground, rng, level, count=2 if k in (12, 15) else 1, near=k in (12, 15))
+        nodes.append(level_node(level, kids))
+    spawns = {"name": "Spawns", "tag": "Spawn",
+              "children": [{"name": "S%d" % k, "tag": "Spawn", "position": rounded(l.start), "rotation": yaw(l.heading)}
+                           for k, l in enumerate(levels)]}
+    return levels, {"name": "Mode1", "tag": "Level", "active": False, "children": nodes}, spawns, water
+
+
+def targets(level):
+    out = []
+    for k, name in enumerate(level.names):
+        if name.startswith("Shoot"):
+            n = name[len("Shoot"):]
+            out.append({"name": "Target" + n, "tag": "Target", "position": rounded(level.points[k]),
+                        "rotation": yaw(incoming_heading(level, k)),
+                        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [30, 30, 30]},
+                                       {"type": "TargetCount", "targetUpdate": 3,
+                                        "Explosion": "%s/Targets/Target%s/Explosion" % (level.path, n)},
+                                       {"type": "MeshRenderer", "mesh": "target_drone"}],
+                        "children": effects(level.path, ["Explosion"], 2)})
+    return {"name": "Targets", "tag": "Target", "children": out}
+
+
+def closing_track(level):
+    p = level.points[-1]
+    h = incoming_heading(level, len(level.points) - 1)
+    return side_offset(ahead(p, h, -200), h, -80, 30), side_offset(ahead(p, h, 150), h, 60, -20)
+
+
+def mode2(ground):
+    levels = [make_level(ground, "Mode2/L%d" % k, 200 + k, s) for k, s in enumerate(MODE2_STYLES)]
+    nodes = []
+    for k, level in enumerate(levels):
+        rng = random.Random(2000 + k)
+        kids = [start_node(level), gates(level), goal(level, "Finish2", "Finish2"),
+                cut_scene(level.path, "Closing", 3, "CompleteLevel.Level_Success", *closing_track(level),
+                          {"collider": level.path + "/Finish2"})]
+        if k in (1, 4):
+            kids.append(coins(rng, level, [2]))
+        if k in (2, 5):
+            kids.append(balloons(rng, level, 2))
+        kids += buildings(ground, rng, level, near=k == 3)
+        nodes.append(level_node(level, kids))
+    guide = {"name": "Guide", "tag": "Effect",
+             "components": [{"type": "LineRenderer", "positionCount": 2, "width": 2, "color": [1, 0.9, 0.2, 0.8]},
+                            {"type": "LineRendererController", "player": "Player1", "lineRenderer": "Mode2/Guide"}]}
+    return levels, {"name": "Mode2", "tag": "Level", "active": False, "children": [guide] + nodes}
+
+
+def mode3(ground):
+    levels = [make_level(ground, "Mode3/L%d" % k, 300 + k, s) for k, s in enumerate(MODE3_STYLES)]
+    nodes = []
+    for k, level in enumerate(levels):
+        rng = random.Random(3000 + k)
+        mid = len(level.points) // 2
+        mark = {"name": "CutScene", "template": "GoalMark", "tag": "CutScene", "position": rounded(level.points[mid]),
+                "rotation": yaw(incoming_heading(level, mid))}
+        # After the cut-scene the plane goes on from 150 m down the next leg, facing along it.
+        on, h = on_leg(level, mid + 1, 150.0 / flat_length(level.points[mid], level.points[mid + 1]))
+        scene = cut_scene(level.path, "MidScene", 3, "CompleteLevel.OnCutScene_Closed",
+                          side_offset(level.points[mid], h, -150, 40), side_offset(on, h, -60, 10), {})
+        finish = dict(goal(level, mode3_goal(k), mode3_goal(k)), active=False)
+        kids = [start_node(level), gates(level, skip=(mid,)), mark, scene,
+                {"name": "NewPosition", "tag": "Spawn", "position": rounded(on), "rotation": yaw(h)}, finish]
+        if mode3_goal(k) == "Finish2":
+            kids.append(cut_scene(level.path, "Closing", 3, "CompleteLevel.Level_Success", *closing_track(level),
+                                  {"collider": level.path + "/Finish2"}))
+        if k in (2, 4):
+            kids.append(coins(rng, level, [1]))
+        kids += buildings(ground, rng, level)
+        nodes.append(level_node(level, kids))
+    return levels, {"name": "Mode3", "tag": "Level", "active": False, "children": nodes}
+
+
+def mode4(ground):
+    levels = [make_level(ground, "Mode4/L%d" % k, 400 + k, s) for k, s in enumerate(MODE4_STYLES)]
+    nodes = []
+    for k, level in enumerate(levels):
+        rng = random.Random(4000 + k)
+        kids = [start_node(level), gates(level), goal(level, "Finish", "Finish")]
+        if k in (1, 3):
+            kids.append(balloons(rng, level, 2))
+        kids += buildings(ground, rng, level, count=2)
+        nodes.append(level_node(level, kids))
+    return levels, {"name": "Mode4", "tag": "Level", "active": False, "children": nodes}
+
+
+# ---- checks and output --------------------------------------------------------------------
+
+def check(ground, levels, roots):
+    """Refuses to write a scene whose routes or towers break the rules the game relies on."""
+    problems = []
+    by_path = {}
+
+    def walk(node, path):
+        by_path[path] = node
+        for c in node.get("children", []):
+            walk(c, path + "/" + c["name"])
+
+    for r in roots:
+        walk(r, r["name"])
+    for level in levels:
+        problems += ["%s: %s" % (level.path, p) for p in route_problems(ground, level.start, level.points)]
+        legs = legs_of(level)
+        for path, node in by_path.items():
+            if not path.startswith(level.path + "/") or node.get("template") != "Building":
+                continue
+            p = node["position"]
+            if min(flat_distance_to_segment(p, a, b) for a, b in legs) < OBSTACLE_GAP:
+                problems.append("%s is within %d m of the route" % (path, OBSTACLE_GAP))
+            if abs(p[1] - 60 - ground.height(p[0], p[2])) > 0.1 or max(abs(p[0]), abs(p[2])) > BOUND:
+                problems.append("%s does not stand on the ground of the play area" % path)
+    if problems:
+        raise SystemExit("\n".join(problems))
+
+
+def scene(ground):
+    levels1, root1, spawns, water = mode1(ground)
+    levels2, root2 = mode2(ground)
+    levels3, root3 = mode3(ground)
+    levels4, root4 = mode4(ground)
+    s0 = levels1[0]
+    waypoints, blimp = waypoint_chain(levels1[5])
+    faster = {"RigidBody": {"velocity": [0, 0, 80]},
+              "AeroplaneController": {"m_MaxEnginePower": 48, "m_RollEffect": 1.2, "m_ZeroLiftSpeed": 340,
+                                      "Throttle": 0.75}}
+    heavier = {"RigidBody": {"mass": 1.2, "inertia": [18.0, 22.0, 15.0], "velocity": [0, 0, 65]},
+               "AeroplaneController": {"m_MaxEnginePower": 48, "m_Lift": 0.0024, "m_RollEffect": 0.85}}
+    roots = [
+        director(levels1, levels2, levels3, levels4),
+        {"name": "Ground", "position": [ORIGIN, 0, ORIGIN],
+         "components": [{"type": "HeightFieldCollider", "heightMap": "heightmaps/gameplay.pgm",
+                         "spacing": SPACING, "heightScale": HEIGHT_SCALE}]},
+        plane("Player1", s0.start, s0.heading, {}, [{"type": "PlaneGun", "muzzle": [0, 0, 9]}]),
+        plane("Player2", s0.start, s0.heading, faster),
+        plane("Player3", s0.start, s0.heading, heavier),
+        {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18]}]},
+        {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
+        spawns,
+        {"name": "Effects", "tag": "Effect", "children": effects("Effects", ["Win1", "Win2"], 2)},
+        {"name": "Countdown", "tag": "GameController",
+         "components": [{"type": "CountdownController", "countdownTime": 3,
+                         "countdownDisplay": "Canvas/CountdownText"}]},
+        waypoints,
+        blimp,
+        canvas(water),
+        root1, root2, root3, root4,
+    ]
+    check(ground, levels1 + levels2 + levels3 + levels4, roots)
+    return {"comment": "Written by tools/make_gameplay_scene.py.", "templates": templates(), "objects": roots}
+
+
+def main():
+    ground = Ground()
+    ground.write(os.path.join(ROOT, "heightmaps", "gameplay.pgm"))
+    with open(os.path.join(ROOT, "scenes", SCENE + ".json"), "w") as f:
+        json.dump(scene(ground), f, indent=1)
+        f.write("\n")
+    build_list = os.path.join(ROOT, "build_list.json")
+    with open(build_list) as f:
+        names = json.load(f)
+    if SCENE not in names:
+        names.insert(names.index("flight_test") + 1 if "flight_test" in names else len(names), SCENE)
+        with open(build_list, "w") as f:
+            json.dump(names, f)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
