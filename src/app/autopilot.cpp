@@ -14,10 +14,6 @@
 namespace sky {
 namespace {
 
-constexpr const char* kSettingsButton = "Canvas/SettingsButton";
-constexpr const char* kTiltButton = "Canvas/ControlPanel/TiltButton";
-constexpr const char* kWaterButton = "Canvas/WaterButton";
-constexpr const char* kFireButton = "Canvas/FireButton";
 
 constexpr float kMaxBank = 60.0f * kDeg2Rad;
 constexpr float kMaxClimb = 20.0f * kDeg2Rad;
@@ -32,11 +28,11 @@ float wrapAngle(float a) {
 
 }  // namespace
 
-bool Autopilot::live(const std::string& path) const {
-    GameObject* o = world_.find(path);
-    if (!o || !o->activeInHierarchy()) return false;
-    Button* b = o->getComponent<Button>();
-    return b && b->isActiveAndEnabled() && b->interactable;
+Button* Autopilot::live(Control& control) {
+    if (!control.button)
+        if (GameObject* o = world_.find(control.path)) control.button = o->getComponent<Button>();
+    Button* b = control.button.get();
+    return b && b->isActiveAndEnabled() && b->interactable ? b : nullptr;
 }
 
 Autopilot::Outcome Autopilot::outcome() const {
@@ -51,8 +47,8 @@ Autopilot::Outcome Autopilot::outcome() const {
 bool Autopilot::useTiltSteering() {
     const bool buttons = world_.store().getInt("ButtonControls", 0) == 1 && AeroplaneUserControl4Axis::Controls;
     if (!buttons) return true;
-    if (live(kTiltButton)) world_.ui().click(kTiltButton);
-    else if (live(kSettingsButton)) world_.ui().click(kSettingsButton);
+    if (Button* b = live(tilt_)) b->click();
+    else if (Button* b = live(settings_)) b->click();
     return false;
 }
 
@@ -76,9 +72,9 @@ GameObject* Autopilot::nearestObstacle(GameObject& plane) const {
     GameObject* best = nullptr;
     float bestDistance = 1e30f;
     const Vec3 at = plane.transform().position();
-    std::vector<BoxCollider*> boxes;
-    for (GameObject* r : world_.roots()) r->getComponentsInChildren(boxes);
-    for (BoxCollider* b : boxes) {
+    boxes_.clear();
+    for (GameObject* r : world_.roots()) r->getComponentsInChildren(boxes_);
+    for (BoxCollider* b : boxes_) {
         GameObject& o = b->gameObject();
         if (!b->isActiveAndEnabled() || b->isTrigger || !o.compareTag("Untagged")) continue;
         float d = glm::distance(at, o.transform().position());
@@ -95,7 +91,7 @@ void Autopilot::releaseControls() {
     in.setAxis("Mouse X", 0.0f);
     in.setAxis("Mouse Y", 0.0f);
     in.setAxis("Horizontal", 0.0f);
-    if (firing_ && live(kFireButton)) world_.ui().release(kFireButton);
+    if (Button* b = firing_ ? live(fire_) : nullptr) b->pointerUp();
     firing_ = false;
 }
 
@@ -127,9 +123,10 @@ void Autopilot::steerTowards(GameObject& plane, const Vec3& target, bool keepHei
                             r->transform().child(routeIndex_)->gameObject().name().rfind("Shoot", 0) == 0;
     const float vertical = std::atan2(to.y, std::max(horizontal, 1.0f)) - std::asin(clampf(forward.y, -1.0f, 1.0f));
     const bool inSights = std::abs(error) < 0.06f && std::abs(vertical) < 0.06f && horizontal < 700.0f;
-    const bool fire = shootPoint && inSights && live(kFireButton);
-    if (fire && !firing_) world_.ui().press(kFireButton);
-    if (!fire && firing_ && live(kFireButton)) world_.ui().release(kFireButton);
+    Button* fireButton = live(fire_);
+    const bool fire = shootPoint && inSights && fireButton;
+    if (fire && !firing_) fireButton->pointerDown();
+    if (!fire && firing_ && fireButton) fireButton->pointerUp();
     firing_ = fire;
 }
 
@@ -140,7 +137,7 @@ void Autopilot::step() {
     }
     DidaHandler* d = DidaHandler::instance.get();
     GameObject* plane = d ? d->Player.get() : nullptr;
-    if (live(kWaterButton)) world_.ui().click(kWaterButton);
+    if (Button* b = live(water_)) b->click();
     if (!plane || !plane->activeInHierarchy()) {
         releaseControls();  // a cut-scene holds the plane
         return;

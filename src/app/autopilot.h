@@ -5,6 +5,9 @@
 // presses the water button when it shows. In crash-test mode it flies into the nearest
 // obstacle instead.
 #include <string>
+#include <vector>
+
+#include "engine/handle.h"
 
 #include "engine/math.h"
 
@@ -12,6 +15,8 @@ namespace sky {
 
 class World;
 class GameObject;
+class Button;
+class BoxCollider;
 
 class Autopilot {
 public:
@@ -25,7 +30,12 @@ public:
     int routeIndex() const { return routeIndex_; }
 
 private:
-    bool live(const std::string& path) const;
+    // An on-screen control, found once by path and then held by a weak handle.
+    struct Control {
+        const char* path;
+        Ref<Button> button;
+    };
+    Button* live(Control& control);
     bool useTiltSteering();
     GameObject* route() const;
     GameObject* nearestObstacle(GameObject& plane) const;
@@ -34,6 +44,11 @@ private:
 
     World& world_;
     Goal goal_;
+    Control settings_{"Canvas/SettingsButton", {}};
+    Control tilt_{"Canvas/ControlPanel/TiltButton", {}};
+    Control water_{"Canvas/WaterButton", {}};
+    Control fire_{"Canvas/FireButton", {}};
+    mutable std::vector<BoxCollider*> boxes_;
     int routeIndex_ = 0;
     bool firing_ = false;
 };
