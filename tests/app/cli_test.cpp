@@ -177,6 +177,28 @@ TEST_F(Cli, ContentCheckPassesShippedContentAndListsEveryProblemOfABrokenCopy) {
               std::string::npos) << bad.err;
 }
 
+TEST_F(Cli, AutopilotRunsEndAtTheFirstOutcome) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"--autopilot", 0, "autopilot: the complete panel is open"},
+        {"--crash-test", 3, "autopilot: the fail panel is open"},
+        {"--autopilot --seconds 2", 4, "autopilot: time ran out before an outcome"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir / "data");
+        run(data() + " prefs set Mode 3");
+        run(data() + " prefs set Mode4_Level 2");
+        Outcome r = run(data() + " --headless --scene AircraftPropeller4Axis " + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args;
+        EXPECT_EQ(run(data() + " prefs get Mode4_Level").out, c.code == 0 ? "3\n" : "2\n") << c.args;
+    }
+}
+
 TEST_F(Cli, PrefsCommandsReadAndWriteTheStoreOfTheDataFolder) {
     EXPECT_EQ(run(data() + " prefs get Level").out, "0\n");
     EXPECT_EQ(run(data() + " prefs set Level 7").code, 0);

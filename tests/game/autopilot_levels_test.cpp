@@ -73,6 +73,9 @@ std::vector<LevelCase> everyLevel() {
     cases.push_back({0, 4, 9});
     cases.push_back({1, 8, 20});
     cases.push_back({3, 7, 7});
+    // Past the end of mode 1 the last level is flown again; it opens nothing more.
+    cases.push_back({0, 30, 30});
+    cases.push_back({0, 31, 30});
     return cases;
 }
 
