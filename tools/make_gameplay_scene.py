@@ -49,6 +49,15 @@ MODE1_OBJECTIVES = [
     "Drop water, grab the coins, reach the finish",
     "Fly the whole course and reach the finish",
 ]
+MODE2_OBJECTIVES = ["Follow the guide line to the landing mark", "Climb over the ridge to the landing mark",
+                    "Weave through the gates to the landing mark", "Take the long way round to the landing mark",
+                    "Dive and climb to the landing mark", "Fly the gates and reach the landing mark"]
+MODE3_OBJECTIVES = ["Reach the marker, then fly on to the finish", "Reach the marker, then land on the last mark",
+                    "Find the marker and carry on to the finish", "Reach the marker, then the landing mark",
+                    "Fly to the marker and home to the finish"]
+MODE4_OBJECTIVES = ["Cross the hills to the finish", "Ride the ridges to the finish",
+                    "Thread the hill gates to the finish", "Climb over the peaks to the finish",
+                    "Fly the high country to the finish"]
 SKIES = ["sky_dawn", "sky_noon", "sky_dusk", "sky_overcast", "sky_storm", "sky_sunset", "sky_night",
          "sky_haze", "sky_clear", "sky_cirrus", "sky_fog", "sky_golden", "sky_twilight", "sky_desert",
          "sky_arctic", "sky_aurora"]
@@ -63,21 +72,21 @@ Style = namedtuple("Style", "legs length turn alt xs zs relief spread ground hug
 
 MODE1_STYLES = [
     Style(legs=(4, 4), length=(520, 650), turn=(20, 35), alt=(165, 190), relief=12, spread=80),  # plain gates
-    Style(legs=(5, 5), turn=(20, 45)),                                                     # balloons
-    Style(legs=(5, 6)),                                                                    # coins
-    Style(legs=(5, 5), turn=(15, 35), alt=(160, 200)),                                     # countdown, escort
-    Style(legs=(5, 6), turn=(30, 50)),                                                     # wrong-way zone
-    Style(legs=(5, 6), length=(550, 800)),                                                 # blimp
-    Style(legs=(5, 5), alt=(150, 190), xs=(-BOUND, 300)),                                  # water
-    Style(legs=(5, 6), length=(700, 800), turn=(20, 40), spread=0),                        # fast, long legs
-    Style(legs=(6, 6), length=(600, 750), turn=(10, 30), alt=(165, 195)),                  # targets
-    Style(legs=(4, 5), turn=(25, 50)),                                                     # signal beacon
-    Style(legs=(5, 6), alt=(155, 215), relief=35),                                         # drop zone
-    Style(legs=(6, 7), length=(500, 700)),                                                 # coins and balloons
-    Style(legs=(5, 6), alt=(195, 220), relief=15),                                         # high, tower near
-    Style(legs=(5, 6), alt=(140, 158), xs=(-BOUND, -100), relief=10),                      # low, valley
-    Style(legs=(6, 7), alt=(145, 215), relief=50),                                         # water and coins
-    Style(legs=(7, 7), turn=(25, 50), alt=(145, 215), relief=50, spread=200),              # the whole course
+    Style(legs=(5, 5), turn=(20, 45)),                                                           # balloons
+    Style(legs=(5, 6)),                                                                          # coins
+    Style(legs=(5, 5), turn=(15, 35), alt=(160, 200)),                                           # countdown, escort
+    Style(legs=(5, 6), turn=(30, 50)),                                                           # wrong-way zone
+    Style(legs=(5, 6), length=(550, 800)),                                                       # blimp
+    Style(legs=(5, 5), alt=(150, 190), xs=(-BOUND, 300)),                                        # water
+    Style(legs=(5, 6), length=(700, 800), turn=(20, 40), spread=0),                              # fast, long legs
+    Style(legs=(6, 6), length=(600, 750), turn=(10, 30), alt=(165, 195)),                        # targets
+    Style(legs=(4, 5), turn=(25, 50)),                                                           # signal beacon
+    Style(legs=(5, 6), alt=(155, 215), relief=35),                                               # drop zone
+    Style(legs=(6, 7), length=(500, 700)),                                                       # coins and balloons
+    Style(legs=(5, 6), alt=(195, 220), relief=15),                                               # high, tower near
+    Style(legs=(5, 6), alt=(140, 158), xs=(-BOUND, -100), relief=10),                            # low, valley
+    Style(legs=(6, 7), alt=(145, 215), relief=50),                                               # water and coins
+    Style(legs=(7, 7), turn=(25, 50), alt=(145, 215), relief=50, spread=200),                    # the whole course
 ]
 MODE2_STYLES = [
     Style(legs=(4, 4), turn=(20, 40)),
@@ -256,7 +265,8 @@ def point_altitude(ground, rng, style, a, b):
     """An altitude for point b reached from a: in the band, or riding the hills."""
     if not style.hug:
         return rng.uniform(*style.alt)
-    highest = max(ground.height(q[0], q[2]) for q in samples_along(a, b) + samples_along(b, ahead(b, heading_of(a, b), 150)))
+    beyond = ahead(b, heading_of(a, b), 150)
+    highest = max(ground.height(q[0], q[2]) for q in samples_along(a, b) + samples_along(b, beyond))
     return min(style.alt[1], max(style.alt[0], highest + CLEARANCE + rng.uniform(5, 45)))
 
 
@@ -266,16 +276,16 @@ def draw_route(ground, seed, style):
         x, z = rng.uniform(*style.xs), rng.uniform(*style.zs)
         heading = rng.uniform(-180, 180)
         start = (x, ground.height(x, z) + START_HEIGHT, z)
-        first = ahead(start, heading, FIRST_LEG)
-        points = [(first[0], point_altitude(ground, rng, style, start, first), first[2])]
+        flat = [ahead(start, heading, FIRST_LEG)]
         h = heading
         for _ in range(rng.randint(*style.legs)):
             h += rng.choice((-1, 1)) * rng.uniform(*style.turn)
-            p = ahead(points[-1], h, rng.uniform(*style.length))
-            points.append((p[0], point_altitude(ground, rng, style, points[-1], p), p[2]))
-        points = [(p[0], round(p[1], 1), p[2]) for p in points]
-        if max(max(abs(p[0]), abs(p[2])) for p in points) > BOUND:
+            flat.append(ahead(flat[-1], h, rng.uniform(*style.length)))
+        if max(max(abs(p[0]), abs(p[2])) for p in flat) > BOUND:
             continue  # the common miss, cheap to see
+        points = []
+        for a, b in zip([start] + flat, flat):
+            points.append((b[0], round(point_altitude(ground, rng, style, a, b), 1), b[2]))
         if not route_problems(ground, start, points, style):
             return start, heading, points
     raise SystemExit("no route fits the style %s (seed %d)" % (style, seed))
@@ -349,11 +359,9 @@ def plane(name, at, heading, tuning, extra=()):
             "children": [{"name": name + "_target", "tag": "Player", "position": [0, 2, 0]}]}
 
 
-def ui(name, anchor, position, size, components=(), children=(), active=True, pivot=None):
+def ui(name, anchor, position, size, components=(), children=(), active=True):
     rect = {"type": "UiRect", "anchorMin": anchor[0], "anchorMax": anchor[1],
             "anchoredPosition": position, "sizeDelta": size}
-    if pivot:
-        rect["pivot"] = pivot
     node = {"name": name, "tag": "UI", "components": [rect] + list(components)}
     if children:
         node["children"] = list(children)
@@ -426,11 +434,13 @@ def canvas(water_zones):
                    active=False),
                 ui("MiniMap", at([0, 1]), [130, -220], [200, 200],
                    [image((0, 0, 0, 0.4), "map"),
-                    {"type": "MiniMap", "target": "Player1", "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
+                    {"type": "MiniMap", "target": "Player1",
+                     "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
                    active=False),
                 ui("ControlPanel", at([0.5, 0.5]), [0, 0], [640, 360], [image((0, 0, 0, 0.75), "panel")],
                    [ui("Title", at([0.5, 1]), [0, -50], [600, 60], [label("Steer with", 40)]),
-                    panel_button("ButtonsButton", [-150, -30], "Buttons", click("Director", "DidaHandler.ControlsButton")),
+                    panel_button("ButtonsButton", [-150, -30], "Buttons",
+                                 click("Director", "DidaHandler.ControlsButton")),
                     panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt"))],
                    active=False),
                 ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0.3, 0, 0, 0.85), "panel")],
@@ -496,17 +506,6 @@ def director(mode1, mode2, mode3, mode4):
     }]}
 
 
-MODE2_OBJECTIVES = ["Follow the guide line to the landing mark", "Climb over the ridge to the landing mark",
-                    "Weave through the gates to the landing mark", "Take the long way round to the landing mark",
-                    "Dive and climb to the landing mark", "Fly the gates and reach the landing mark"]
-MODE3_OBJECTIVES = ["Reach the marker, then fly on to the finish", "Reach the marker, then land on the last mark",
-                    "Find the marker and carry on to the finish", "Reach the marker, then the landing mark",
-                    "Fly to the marker and home to the finish"]
-MODE4_OBJECTIVES = ["Cross the hills to the finish", "Ride the ridges to the finish",
-                    "Thread the hill gates to the finish", "Climb over the peaks to the finish",
-                    "Fly the high country to the finish"]
-
-
 def mode3_goal(k):
     return "Finish2" if k in (1, 3) else "Finish"
 
@@ -548,19 +547,25 @@ def on_leg(level, k, t):
     return lerp(a, b, t), heading_of(a, b)
 
 
+def straightest_legs(level, count, first=1):
+    """The legs entered with the smallest turns: the plane has settled on them soonest."""
+    path = [level.start] + level.points
+    turn = lambda k: abs(turn_between(heading_of(path[k - 1], path[k]), heading_of(path[k], path[k + 1])))
+    return sorted(sorted(range(first, len(level.points)), key=turn)[:count])
+
+
 def balloons(rng, level, count):
-    legs = rng.sample(range(1, len(level.points)), count)
     out = []
-    for n, k in enumerate(sorted(legs)):
-        p, _ = on_leg(level, k, rng.uniform(0.55, 0.7))
+    for n, k in enumerate(straightest_legs(level, count)):
+        p, _ = on_leg(level, k, rng.uniform(0.7, 0.85))
         out.append({"name": "Balloon%d" % (n + 1), "template": "Balloon", "position": rounded(p)})
     return {"name": "Balloons", "tag": "Balloon", "children": out}
 
 
-def coins(rng, level, legs, per_leg=5):
+def coins(rng, level, count, per_leg=5):
     out = []
-    for k in legs:
-        first = rng.uniform(0.3, 0.45)
+    for k in straightest_legs(level, count, first=2):
+        first = rng.uniform(0.5, 0.6)
         for n in range(per_leg):
             p, _ = on_leg(level, k, first + 0.06 * n)
             out.append({"name": "Coin%d" % (len(out) + 1), "template": "Coin", "position": rounded(p)})
@@ -570,8 +575,9 @@ def coins(rng, level, legs, per_leg=5):
 def buildings(ground, rng, level, count=1, near=False, keep_clear=()):
     """Towers standing on the ground at least OBSTACLE_GAP from every leg; `near` ones just
     outside that gap. The first is the crash test's: the nearest to the start, within a short
-    flight of it, on a straight course from the start that misses the marks in `keep_clear`."""
+    flight of it, on a straight course from the start that misses the goal and `keep_clear`."""
     legs = legs_of(level)
+    keep_clear = [level.points[-1]] + list(keep_clear)
     reach = (OBSTACLE_GAP + 5, OBSTACLE_GAP + 40) if near else (OBSTACLE_GAP + 20, OBSTACLE_GAP + 400)
     out = []
     for n in range(count):
@@ -595,7 +601,7 @@ def buildings(ground, rng, level, count=1, near=False, keep_clear=()):
     return out
 
 
-def effects(path, names, lifetime):
+def effects(names, lifetime):
     return [{"name": n, "template": "Effect", "components": [{"type": "Effect", "lifetime": lifetime}]}
             for n in names]
 
@@ -608,7 +614,7 @@ def water_zone(level, k, name="Water"):
                            {"type": "WaterTrigger", "waterButton": "Canvas/WaterButton",
                             "waterParticals": [path + "/Splash1", path + "/Splash2"]}],
             "children": [dict(e, position=pos) for e, pos in
-                         zip(effects(path, ["Splash1", "Splash2"], 3), ([-40, -60, 0], [40, -60, 0]))]}
+                         zip(effects(["Splash1", "Splash2"], 3), ([-40, -60, 0], [40, -60, 0]))]}
 
 
 def wrong_way_zone(level, k):
@@ -639,14 +645,15 @@ def escort(level):
 
 
 def cut_scene(path, name, length, call, track_from, track_to, complete):
-    """An inactive cut-scene that moves its camera prop and calls `call` on itself at the end."""
+    """An inactive cut-scene that moves its camera prop (placed by the track when it plays)
+    and calls `call` on itself at the end."""
     return {"name": name, "tag": "CutScene", "active": False,
             "components": [{"type": "CutScenePlayer", "length": length,
                             "tracks": [{"object": "%s/%s/Camera" % (path, name), "from": rounded(track_from),
                                         "to": rounded(track_to)}],
                             "onEnd": [{"target": "%s/%s" % (path, name), "call": call}]},
                            dict(complete, type="CompleteLevel")],
-            "children": [{"name": "Camera", "tag": "CutScene", "position": rounded(track_from)}]}
+            "children": [{"name": "Camera", "tag": "CutScene"}]}
 
 
 def drop_zone(level):
@@ -695,12 +702,11 @@ def mode1(ground):
     nodes, water = [], []
     for k, level in enumerate(levels):
         rng = random.Random(1000 + k)
-        last = len(level.points) - 1
         kids = [gates(level, skip=(2, 4) if k == 8 else ())]
         if k in (1, 11, 13, 15):
             kids.append(balloons(rng, level, 3 if k != 15 else 4))
         if k in (2, 11, 12, 14, 15):
-            kids.append(coins(rng, level, rng.sample(range(2, last + 1), 2 if k in (2, 15) else 1)))
+            kids.append(coins(rng, level, 2 if k in (2, 15) else 1))
         if k == 3:
             kids += escort(level)
         if k in (4, 13):
@@ -737,7 +743,7 @@ def targets(level):
                                        {"type": "TargetCount", "targetUpdate": 3,
                                         "Explosion": "%s/Targets/Target%s/Explosion" % (level.path, n)},
                                        {"type": "MeshRenderer", "mesh": "target_drone"}],
-                        "children": effects(level.path, ["Explosion"], 2)})
+                        "children": effects(["Explosion"], 2)})
     return {"name": "Targets", "tag": "Target", "children": out}
 
 
@@ -756,7 +762,7 @@ def mode2(ground):
                 cut_scene(level.path, "Closing", 3, "CompleteLevel.Level_Success", *closing_track(level),
                           {"collider": level.path + "/Finish2"})]
         if k in (1, 4):
-            kids.append(coins(rng, level, [2]))
+            kids.append(coins(rng, level, 1))
         if k in (2, 5):
             kids.append(balloons(rng, level, 2))
         kids += buildings(ground, rng, level, near=k == 3)
@@ -786,8 +792,8 @@ def mode3(ground):
             kids.append(cut_scene(level.path, "Closing", 3, "CompleteLevel.Level_Success", *closing_track(level),
                                   {"collider": level.path + "/Finish2"}))
         if k in (2, 4):
-            kids.append(coins(rng, level, [1]))
-        kids += buildings(ground, rng, level)
+            kids.append(coins(rng, level, 1))
+        kids += buildings(ground, rng, level, keep_clear=[level.points[mid]])
         nodes.append(level_node(level, kids))
     return levels, {"name": "Mode3", "tag": "Level", "active": False, "children": nodes}
 
@@ -858,7 +864,7 @@ def scene(ground):
          "components": [{"type": "AutoCam", "offset": [0, 6, -18]}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         spawns,
-        {"name": "Effects", "tag": "Effect", "children": effects("Effects", ["Win1", "Win2"], 2)},
+        {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2)},
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},

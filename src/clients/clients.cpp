@@ -1,0 +1,16 @@
+#include "clients/clients.h"
+
+#include "clients/analytics/analytics_client.h"
+#include "clients/mediation/mediation_client.h"
+
+namespace sky {
+
+Clients& clients() {
+    static Clients installed;
+    return installed;
+}
+
+AnalyticsClient* analyticsClient() { return clients().analytics.get(); }
+MediationClient* mediationClient() { return clients().mediation.get(); }
+
+}  // namespace sky

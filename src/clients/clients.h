@@ -1,0 +1,21 @@
+#pragma once
+// The platform clients of this process. The program installs the simulated ones (or a
+// device's real bindings); tests install their own. Game code reaches them here.
+#include <memory>
+
+namespace sky {
+
+class AnalyticsClient;
+class MediationClient;
+
+struct Clients {
+    std::unique_ptr<AnalyticsClient> analytics;
+    std::unique_ptr<MediationClient> mediation;
+};
+
+// The installed clients; a missing one reads as nullptr and the game does without it.
+Clients& clients();
+AnalyticsClient* analyticsClient();
+MediationClient* mediationClient();
+
+}  // namespace sky

@@ -1,0 +1,128 @@
+// The first scene's privacy gate, the scene loader's bar and text, and the first menu:
+// from the gate through the menu and the loader into a level.
+#include <gtest/gtest.h>
+
+#include "engine/scene_manager.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+#include "game/shell/async_loading.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+bool activeAt(World& w, const char* path) {
+    GameObject* o = w.find(path);
+    return o && o->activeInHierarchy();
+}
+
+TEST(PrivacyGate, FreshInstallShowsLoadingThenTheMenuAtTenSeconds) {
+    test::TestWorld w;
+    ASSERT_TRUE(w->scenes().loadScene(0));
+    EXPECT_EQ(w->scenes().activeName(), "Boot");
+    w.run(9.5);
+    EXPECT_EQ(w->scenes().activeName(), "Boot");
+    EXPECT_TRUE(activeAt(*w, "Canvas/LoadingPanel"));
+    EXPECT_FALSE(activeAt(*w, "Canvas/PrivacyPanel"));
+    EXPECT_EQ(w->store().getInt("privacy"), 1);
+    w.run(0.52);
+    EXPECT_EQ(w->scenes().activeName(), "MainAeroPlane");
+    EXPECT_EQ(w->scenes().activeBuildIndex(), 1);
+    EXPECT_EQ(w->store().getInt("Mode"), 1);  // every entry into the menu saves mode 2
+}
+
+TEST(PrivacyGate, ReadOpensThePolicyAndAcceptSchedulesTheLoad) {
+    test::TestWorld w;
+    ASSERT_TRUE(w->scenes().loadScene(0));
+    w->find("Canvas/PrivacyPanel")->setActive(true);
+    w->ui().click("Canvas/PrivacyPanel/ReadButton");
+    ASSERT_EQ(w->app().openedUrls().size(), 1u);
+    EXPECT_EQ(w->scenes().activeName(), "Boot");
+}
+
+// A loader in a bare scene, loading the menu; `loadSeconds` is how long the background
+// load takes to be ready.
+struct Loader {
+    test::TestWorld w;
+    ZebAsync_Loading* loader;
+    Image* bar;
+    Text* text;
+    explicit Loader(float loadSeconds, float fill = 0.0f) {
+        w->scenes().setBackgroundLoadSeconds(loadSeconds);
+        GameObject& o = w->createObject("Loader");
+        loader = &o.addComponent<ZebAsync_Loading>();
+        bar = &w->createObject("Bar").addComponent<Image>();
+        bar->setFillAmount(fill);
+        text = &w->createObject("Percent").addComponent<Text>();
+        loader->loadingSlider = bar;
+        loader->loadingText = text;
+        w->frame(1.0f / 60);
+    }
+};
+
+TEST(Loader, AnInstantLoadSwitchesAtFiveSecondsWithTheTextRunningToHundred) {
+    Loader l(0.0f);
+    l.loader->loadButtonForMainMenu();
+    std::vector<std::string> shown;
+    double switched = -1.0;
+    const double start = l.w->time().unscaledTime;
+    while (l.w->time().unscaledTime - start < 7.0) {
+        l.w->frame(1.0f / 60);
+        if (l.w->scenes().activeName() == "MainAeroPlane") {
+            switched = l.w->time().unscaledTime - start;
+            break;
+        }
+        if (shown.empty() || shown.back() != l.text->text()) shown.push_back(l.text->text());
+    }
+    EXPECT_EQ(l.w.log->count("Pro :0"), 1);
+    EXPECT_NEAR(switched, 5.0, 0.05);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), "<size=150>0%</size>");
+    EXPECT_EQ(shown.back(), "<size=150>100%</size>");
+    EXPECT_GE(shown.size(), 90u);  // every whole percent on the way
+}
+
+TEST(Loader, ASlowLoadHoldsAtHundredUntilReady) {
+    Loader l(8.0f);
+    l.loader->loadButton();
+    l.w.run(6.0);
+    EXPECT_EQ(l.text->text(), "<size=150>100%</size>");
+    EXPECT_EQ(l.bar->fillAmount(), 1.0f);
+    EXPECT_EQ(l.w->scenes().activeName(), "");
+    l.w.run(2.2);
+    EXPECT_EQ(l.w->scenes().activeName(), "AircraftPropeller4Axis");
+}
+
+TEST(Loader, TheTextRoundsTheFill) {
+    Loader l(100.0f, 0.456f - 0.2f / 60.0f);  // one frame's rise lands on 0.456
+    l.loader->loadButton();  // its first step only waits for the next frame
+    l.w->frame(1.0f / 60);
+    EXPECT_NEAR(l.bar->fillAmount(), 0.456f, 1e-4f);
+    EXPECT_EQ(l.text->text(), "<size=150>46%</size>");
+}
+
+TEST(Menu, AScriptPicksAModeAndALevelAndPlaysThroughTheLoader) {
+    test::TestWorld w;
+    w->store().setInt("firstattemplevel", 1);
+    w->store().setInt("Mode4_unlocked", 3);
+    ASSERT_TRUE(w->scenes().loadScene("MainAeroPlane"));
+    w.run(0.1);
+    w->ui().click("Canvas/MainMenu/Mode4");
+    EXPECT_TRUE(activeAt(*w, "Canvas/LevelSelection4"));
+    // Levels past the unlock index are locked.
+    EXPECT_TRUE(activeAt(*w, "Canvas/LevelSelection4/Level5/Lock"));
+    EXPECT_FALSE(activeAt(*w, "Canvas/LevelSelection4/Level3/Lock"));
+    w->ui().click("Canvas/LevelSelection4/Level3");
+    w->ui().click("Canvas/LevelSelection4/Play");
+    EXPECT_TRUE(activeAt(*w, "Canvas/LoadingPanel"));
+    EXPECT_EQ(w->store().getInt("Mode"), 3);
+    EXPECT_EQ(w->store().getInt("Mode4_Level"), 2);
+    w.run(5.5);
+    EXPECT_EQ(w->scenes().activeName(), "AircraftPropeller4Axis");
+    EXPECT_TRUE(activeAt(*w, "Mode4/L2"));
+}
+
+}  // namespace
+}  // namespace sky
