@@ -61,6 +61,7 @@ def boot():
     return {
         "comment": "Written by tools/make_shell_scenes.py.",
         "objects": [
+            {"name": "Analytics", "tag": "GameController", "components": [{"type": "FirebaseHandler"}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
                              "privacyPanel": "Canvas/PrivacyPanel"}]},

@@ -7,6 +7,9 @@
 
 #include "app/autopilot.h"
 #include "app/input_script.h"
+#include "clients/analytics/simulated_analytics.h"
+#include "clients/clients.h"
+#include "clients/mediation/mediation_client.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -79,6 +82,11 @@ int runHeadless(const Options& options) {
     World world(settings);
     world.log().addSink(printLine);
     if (options.memoryMb) world.app().systemMemorySize = *options.memoryMb;
+    // The simulated platform clients live as long as this world.
+    clients().analytics = std::make_unique<SimulatedAnalytics>(world);
+    struct ClientsGoFirst {
+        ~ClientsGoFirst() { clients() = Clients{}; }
+    } clientsGoFirst;
 
     std::string error;
     if (!world.scenes().loadBuildList(error)) {

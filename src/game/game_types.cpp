@@ -15,6 +15,7 @@
 #include "game/shell/pre_scene.h"
 #include "game/shell/preference_manager.h"
 #include "engine/ui/image.h"
+#include "game/analytics/analytics_types.h"
 #include "game/equipment/equipment_types.h"
 #include "game/gameplay/mission_trigger_types.h"
 #include "engine/audio_source.h"
@@ -223,6 +224,7 @@ void registerGameTypes() {
     registerShellTypes();
     registerMissionTriggerTypes();
     registerEquipmentTypes();
+    registerAnalyticsTypes();
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
     ClassFlags::registerReset(&DidaHandler::resetClassFlags);

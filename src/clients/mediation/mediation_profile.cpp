@@ -1,0 +1,206 @@
+#include "clients/mediation/mediation_profile.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace sky {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<AdFormat, 5> kFormats = {AdFormat::Banner, AdFormat::MRec, AdFormat::Interstitial,
+                                              AdFormat::Rewarded, AdFormat::AppOpen};
+
+bool formatByLabel(const std::string& label, AdFormat& out) {
+    for (AdFormat f : kFormats)
+        if (label == adFormatLabel(f)) {
+            out = f;
+            return true;
+        }
+    return false;
+}
+
+// Reads one profile into a copy of the settings; the first problem stops it.
+class ProfileReader {
+public:
+    ProfileReader(MediationSettings& s, std::string& problem) : s_(s), problem_(problem) {}
+
+    bool read(const Json& root) {
+        if (!root.is_object()) return fail("", "the profile must be a JSON object");
+        const std::map<std::string, std::function<bool(const Json&)>> keys = {
+            {"initLatency", [&](const Json& v) { return seconds("initLatency", v, s_.initLatency, false); }},
+            {"initSucceeds", [&](const Json& v) { return flag("initSucceeds", v, s_.initSucceeds); }},
+            {"fillRate", [&](const Json& v) { return share("fillRate", v, s_.fillRate); }},
+            {"loadLatency", [&](const Json& v) { return seconds("loadLatency", v, s_.loadLatency, false); }},
+            {"loadLatencyJitter",
+             [&](const Json& v) { return seconds("loadLatencyJitter", v, s_.loadLatencyJitter, false); }},
+            {"adLength", [&](const Json& v) { return adLengths(v); }},
+            {"autoClose", [&](const Json& v) { return flag("autoClose", v, s_.autoClose); }},
+            {"rewardOrder", [&](const Json& v) { return rewardOrder(v); }},
+            {"eventsOnMainThread", [&](const Json& v) { return flag("eventsOnMainThread", v, s_.eventsOnMainThread); }},
+            {"waitForDelivery", [&](const Json& v) { return flag("waitForDelivery", v, s_.waitForDelivery); }},
+            {"revenueRange", [&](const Json& v) { return revenueRange(v); }},
+            {"unknownRevenueShare", [&](const Json& v) { return share("unknownRevenueShare", v, s_.unknownRevenueShare); }},
+            {"loadScript", [&](const Json& v) { return loadScript(v); }},
+        };
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            auto known = keys.find(it.key());
+            if (known == keys.end()) return fail(it.key(), "unknown key");
+            if (!known->second(it.value())) return false;
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& key, const std::string& what) {
+        problem_ = key.empty() ? what : "'" + key + "': " + what;
+        return false;
+    }
+    bool number(const std::string& key, const Json& v, double& out) {
+        if (!v.is_number()) return fail(key, "expected a number, got " + v.dump());
+        out = v.get<double>();
+        if (!std::isfinite(out)) return fail(key, "expected a finite number");
+        return true;
+    }
+    bool seconds(const std::string& key, const Json& v, double& out, bool positive) {
+        double d = 0.0;
+        if (!number(key, v, d)) return false;
+        if (positive ? d <= 0.0 : d < 0.0)
+            return fail(key, std::string(positive ? "must be more than 0" : "must not be negative") +
+                                 " seconds, got " + v.dump());
+        out = d;
+        return true;
+    }
+    bool share(const std::string& key, const Json& v, double& out) {
+        double d = 0.0;
+        if (!number(key, v, d)) return false;
+        if (d < 0.0 || d > 1.0) return fail(key, "must be from 0 to 1, got " + v.dump());
+        out = d;
+        return true;
+    }
+    bool flag(const std::string& key, const Json& v, bool& out) {
+        if (!v.is_boolean()) return fail(key, "expected true or false, got " + v.dump());
+        out = v.get<bool>();
+        return true;
+    }
+    bool adLengths(const Json& v) {
+        if (!v.is_object()) return fail("adLength", "expected an object of INTER, REWARDED and APP_OPEN seconds");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::string key = "adLength." + it.key();
+            AdFormat f{};
+            if (!formatByLabel(it.key(), f) || !isFullScreen(f))
+                return fail(key, "unknown format (INTER, REWARDED or APP_OPEN)");
+            double& slot = f == AdFormat::Interstitial ? s_.interstitialLength
+                           : f == AdFormat::Rewarded   ? s_.rewardedLength
+                                                       : s_.appOpenLength;
+            if (!seconds(key, it.value(), slot, true)) return false;
+        }
+        return true;
+    }
+    bool rewardOrder(const Json& v) {
+        for (RewardOrder o : {RewardOrder::RewardFirst, RewardOrder::HiddenFirst, RewardOrder::RewardMissing,
+                              RewardOrder::RewardTwice})
+            if (v.is_string() && v.get<std::string>() == rewardOrderName(o)) {
+                s_.rewardOrder = o;
+                return true;
+            }
+        return fail("rewardOrder",
+                    "expected \"rewardFirst\", \"hiddenFirst\", \"rewardMissing\" or \"rewardTwice\", got " + v.dump());
+    }
+    bool revenueRange(const Json& v) {
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+            return fail("revenueRange", "expected [lowest, highest] in USD, got " + v.dump());
+        const double lo = v[0].get<double>(), hi = v[1].get<double>();
+        if (!std::isfinite(lo) || !std::isfinite(hi) || lo < 0.0 || hi < lo)
+            return fail("revenueRange", "expected 0 <= lowest <= highest, got " + v.dump());
+        s_.revenueMin = lo;
+        s_.revenueMax = hi;
+        return true;
+    }
+    bool loadScript(const Json& v) {
+        if (!v.is_object()) return fail("loadScript", "expected an object of format: [codes]");
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            const std::string key = "loadScript." + it.key();
+            AdFormat f{};
+            if (!formatByLabel(it.key(), f)) return fail(key, "unknown format (BANNER, MREC, INTER, REWARDED or APP_OPEN)");
+            if (!it.value().is_array()) return fail(key, "expected an array of codes");
+            std::vector<int> codes;
+            for (const Json& c : it.value()) {
+                // Through double, so that a huge integer cannot wrap onto a valid code.
+                const double d = c.is_number_integer() ? c.get<double>() : 0.5;
+                const int code = d > -100000.0 && d < 100000.0 && d == std::floor(d) ? static_cast<int>(d) : 1;
+                if (!isScriptableLoadCode(code))
+                    return fail(key, "codes are 0 (fill), 204, -1009, -1000 or -1001, got " + c.dump());
+                codes.push_back(code);
+            }
+            s_.script(f) = std::move(codes);
+        }
+        return true;
+    }
+
+    MediationSettings& s_;
+    std::string& problem_;
+};
+
+}  // namespace
+
+double MediationSettings::adLength(AdFormat format) const {
+    switch (format) {
+        case AdFormat::Interstitial: return interstitialLength;
+        case AdFormat::Rewarded: return rewardedLength;
+        case AdFormat::AppOpen: return appOpenLength;
+        default: return 0.0;
+    }
+}
+
+bool isScriptableLoadCode(int code) {
+    return code == 0 || code == MaxErrorCode::kNoFill || code == MaxErrorCode::kNoNetwork ||
+           code == MaxErrorCode::kNetworkError || code == MaxErrorCode::kTimeout;
+}
+
+const char* rewardOrderName(RewardOrder order) {
+    switch (order) {
+        case RewardOrder::RewardFirst: return "rewardFirst";
+        case RewardOrder::HiddenFirst: return "hiddenFirst";
+        case RewardOrder::RewardMissing: return "rewardMissing";
+        case RewardOrder::RewardTwice: return "rewardTwice";
+    }
+    return "";
+}
+
+bool parseMediationProfile(const std::string& text, const std::string& source, MediationSettings& settings,
+                           std::string& error) {
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        error = source + ": not valid JSON: " + e.what();
+        return false;
+    }
+    MediationSettings read = settings;
+    std::string problem;
+    if (!ProfileReader(read, problem).read(root)) {
+        error = source + ": " + problem;
+        return false;
+    }
+    settings = std::move(read);
+    return true;
+}
+
+bool loadMediationProfile(const std::filesystem::path& file, MediationSettings& settings, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseMediationProfile(text.str(), file.string(), settings, error);
+}
+
+}  // namespace sky

@@ -1,0 +1,47 @@
+#include "game/ads/ads_types.h"
+
+#include "engine/class_flags.h"
+#include "engine/type_registry.h"
+#include "game/ads/admob_ads_manager.h"
+#include "game/ads/ads_manager_wrapper.h"
+#include "game/ads/grs_ad_ids.h"
+#include "game/ads/mediation_handler.h"
+
+namespace sky {
+
+void registerAdsTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    auto& r = TypeRegistry::global();
+    r.add<MediationHandler>("MediationHandler");
+    using M = AdsManagerWrapper;
+    r.add<M>("AdsManagerWrapper")
+        .field("SdkKey", &M::SdkKey)
+        .field("InterID", &M::InterID)
+        .field("RewardedID", &M::RewardedID)
+        .field("BannerID", &M::BannerID)
+        .field("RectBannerID", &M::RectBannerID)
+        .field("AppOpenID", &M::AppOpenID)
+        .field("TestDevices", &M::TestDevices)
+        .op("Initialize", &M::Initialize)
+        .op("InitializeInterstitialAds", &M::InitializeInterstitialAds)
+        .op("InitializeRewardedAds", &M::InitializeRewardedAds)
+        .op("InitializeAppOpenAds", &M::InitializeAppOpenAds)
+        .op("LoadInterstitial", &M::LoadInterstitial)  // the back-off retries call these two by name
+        .op("LoadRewardedAd", &M::LoadRewardedAd)
+        .op("LoadAppOpenAd", &M::LoadAppOpenAd)
+        .op("ShowInterstitial", &M::ShowInterstitial)
+        .op("ShowAppOpenAdIfReady", &M::ShowAppOpenAdIfReady)
+        .op("ShowSmallBanner", &M::ShowSmallBanner)
+        .op("ShowMediumBanner", &M::ShowMediumBanner)
+        .op("HideSmallBannerEvent", &M::HideSmallBannerEvent)
+        .op("HideMediumBanner", &M::HideMediumBanner);
+
+    ClassFlags::registerReset(&AdsManagerWrapper::resetClassFlags);
+    ClassFlags::registerReset(&MediationHandler::resetClassFlags);
+    ClassFlags::registerReset(&GRS_AdIDs::resetClassFlags);
+    ClassFlags::registerReset(&AdmobAdsManager::resetClassFlags);
+}
+
+}  // namespace sky
