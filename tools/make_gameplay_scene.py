@@ -389,6 +389,10 @@ def click(target, call):
     return {"type": "Button", "onClick": [{"target": target, "call": call}]}
 
 
+def clicks(*calls):
+    return {"type": "Button", "onClick": [{"target": t, "call": c} for t, c in calls]}
+
+
 def steering_button(name, corner, center):
     """A 120-pixel steering button hugging a bottom corner, held down to steer."""
     def bind(edge):
@@ -445,12 +449,38 @@ def canvas(water_zones):
                    active=False),
                 ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0.3, 0, 0, 0.85), "panel")],
                    [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
-                    panel_button("RestartButton", [-150, -120], "Restart"),
-                    panel_button("HomeButton", [150, -120], "Home")], active=False),
+                    panel_button("RestartButton", [-150, -120], "Restart",
+                                 clicks(("GameManager", "GameManager.ReStartBtn"),
+                                        ("Loader", "ZebAsync_Loading.loadButton"))),
+                    panel_button("HomeButton", [150, -120], "Home", click("GameManager", "GameManager.HomeBtn"))],
+                   active=False),
                 ui("CompletePanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0, 0.3, 0, 0.85), "panel")],
                    [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 60)]),
-                    panel_button("NextButton", [-150, -120], "Next"),
-                    panel_button("HomeButton", [150, -120], "Home")], active=False),
+                    panel_button("NextButton", [-220, -120], "Next", click("GameManager", "GameManager.NextBtn")),
+                    panel_button("ReplayButton", [0, -120], "Replay",
+                                 clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
+                                        ("Loader", "ZebAsync_Loading.loadButton"))),
+                    panel_button("HomeButton", [220, -120], "Home", click("GameManager", "GameManager.HomeBtn")),
+                    panel_button("CoinsButton", [0, 20], "+500 coins",
+                                 click("GameManager", "GameManager.Rewarded_Coins"))], active=False),
+                ui("PauseButton", at([1, 1]), [-160, -60], [80, 80],
+                   [clicks(("GameManager", "GameManager.GamePause"), ("Canvas/PausePanel", "PanelSwitch.Open")),
+                    image((1, 1, 1, 0.8), "pause")]),
+                ui("PausePanel", at([0.5, 0.5]), [0, 0], [700, 450],
+                   [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}],
+                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
+                    panel_button("ResumeButton", [-220, -120], "Resume",
+                                 clicks(("GameManager", "GameManager.ReSumeBtn"), ("Canvas/PausePanel", "PanelSwitch.Close"))),
+                    panel_button("RestartButton", [0, -120], "Restart",
+                                 clicks(("GameManager", "GameManager.ReStartBtn"),
+                                        ("Loader", "ZebAsync_Loading.loadButton"))),
+                    panel_button("HomeButton", [220, -120], "Home", click("GameManager", "GameManager.HomeBtn"))],
+                   active=False),
+                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1), "loading")],
+                   [ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
+                       [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]),
+                    ui("Percent", at([0.5, 0.3]), [0, 0], [400, 80], [label("<size=150>0%</size>", 40)])],
+                   active=False),
             ]}
 
 
@@ -863,6 +893,11 @@ def scene(ground):
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
          "components": [{"type": "AutoCam", "offset": [0, 6, -18]}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
+        {"name": "GameManager", "tag": "GameController",
+         "components": [{"type": "GameManager", "LoadingPanel": "Canvas/LoadingPanel"}]},
+        {"name": "Loader", "tag": "GameController",
+         "components": [{"type": "ZebAsync_Loading", "loadingSlider": "Canvas/LoadingPanel/Bar",
+                         "loadingText": "Canvas/LoadingPanel/Percent"}]},
         spawns,
         {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2)},
         {"name": "Countdown", "tag": "GameController",

@@ -7,6 +7,7 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/buttons_controller.h"
 #include "game/gameplay/flight_test_rig.h"
+#include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/gameplay/typing_style.h"
@@ -74,6 +75,18 @@ void registerGameplayTypes() {
         .op("Settingbutton", &D::Settingbutton)
         .op("GameLevelComplete", &D::GameLevelComplete)
         .op("wait", &D::wait);
+    using G = GameManager;
+    r.add<G>("GameManager")
+        .field("LoadingPanel", &G::LoadingPanel)
+        .field("loadingimage", &G::loadingimage)
+        .op("GamePause", &G::GamePause)
+        .op("ReSumeBtn", &G::ReSumeBtn)
+        .op("ReStartBtn", &G::ReStartBtn)
+        .op("ReStartBtn_GamePlay", &G::ReStartBtn_GamePlay)
+        .op("NextBtn", &G::NextBtn)
+        .op("HomeBtn", &G::HomeBtn)
+        .op("Rewarded_Coins", &G::Rewarded_Coins)
+        .op("AddCoins_gameplay", &G::AddCoins_gameplay);
     using P = PlaneExplosionController;
     r.add<P>("PlaneExplosionController")
         .field("explosionParticles", &P::explosionParticles)
@@ -234,6 +247,7 @@ void registerGameTypes() {
         ZebAsync_Loading::instance = nullptr;
         MainMenuHandler::instance = nullptr;
         ZebLevelSelectionManager::instance = nullptr;
+        GameManager::instance = nullptr;
     });
 }
 

@@ -7,6 +7,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "app/autopilot.h"
+#include "game/gameplay/level_director.h"
 #include "game/shell/async_loading.h"
 #include "support/test_world.h"
 
@@ -122,6 +124,92 @@ TEST(Menu, AScriptPicksAModeAndALevelAndPlaysThroughTheLoader) {
     w.run(5.5);
     EXPECT_EQ(w->scenes().activeName(), "AircraftPropeller4Axis");
     EXPECT_TRUE(activeAt(*w, "Mode4/L2"));
+}
+
+// From the gate to the menu, through the loader into a level, the autopilot's win, the next
+// level, and home again, with the saved state at each step.
+TEST(GameFlow, GateMenuLevelNextAndHome) {
+    test::TestWorld w;
+    auto runUntil = [&](const char* scene, double limit) {
+        const double end = w->time().unscaledTime + limit;
+        while (w->scenes().activeName() != scene && w->time().unscaledTime < end) w->frame(1.0f / 60);
+        return w->scenes().activeName() == scene;
+    };
+    ASSERT_TRUE(w->scenes().loadScene(0));
+    ASSERT_TRUE(runUntil("MainAeroPlane", 10.5));
+    EXPECT_EQ(w->store().getInt("privacy"), 1);
+    w.run(0.1);
+
+    w->ui().click("Canvas/MainMenu/Mode1");
+    w->ui().click("Canvas/LevelSelection1/Level1");
+    w->ui().click("Canvas/LevelSelection1/Play");
+    EXPECT_EQ(w->store().getInt("Mode"), 0);
+    EXPECT_EQ(w->store().getInt("Level"), 0);
+    EXPECT_EQ(w->store().getInt("firstattemplevel"), 1);
+    ASSERT_TRUE(runUntil("AircraftPropeller4Axis", 6.0));
+
+    auto flyToTheCompletePanel = [&] {
+        Autopilot pilot(*w, Autopilot::Goal::FlyTheRoute);
+        w->setPlatformEvents([&] { pilot.step(); });
+        const double end = w->time().unscaledTime + 300.0;
+        while (pilot.outcome() == Autopilot::Outcome::None && w->time().unscaledTime < end) w->frame(1.0f / 60);
+        w->setPlatformEvents({});
+        return pilot.outcome();
+    };
+    ASSERT_EQ(flyToTheCompletePanel(), Autopilot::Outcome::Complete);
+    EXPECT_EQ(w->store().getInt("Level"), 1);
+    EXPECT_EQ(w->store().getInt("unlocked"), 1);
+    EXPECT_EQ(w->store().getInt("TotalEarning"), 1000);
+
+    // Next level: the scene loads again and sets up the following level.
+    Ref<DidaHandler> before = DidaHandler::instance;
+    w->ui().click("Canvas/CompletePanel/NextButton");
+    EXPECT_TRUE(activeAt(*w, "Canvas/LoadingPanel"));
+    EXPECT_FALSE(activeAt(*w, "Canvas/CompletePanel"));
+    w.run(6.0);
+    ASSERT_FALSE(before);
+    ASSERT_TRUE(DidaHandler::instance);
+    EXPECT_EQ(w->scenes().activeName(), "AircraftPropeller4Axis");
+    EXPECT_EQ(DidaHandler::instance->currentLevel, 1);
+    EXPECT_TRUE(activeAt(*w, "Mode1/L1"));
+    EXPECT_EQ(w->time().timeScale, 1.0f);
+
+    // Pause, then home: the plane hides, and the menu loads through the loader.
+    w.run(1.0);
+    w->ui().click("Canvas/PauseButton");
+    EXPECT_EQ(w->time().timeScale, 0.0f);
+    EXPECT_FALSE(DidaHandler::instance->Player->activeSelf());
+    EXPECT_TRUE(activeAt(*w, "Canvas/PausePanel"));
+    w->ui().click("Canvas/PausePanel/HomeButton");
+    EXPECT_EQ(w->time().timeScale, 1.0f);
+    ASSERT_TRUE(runUntil("MainAeroPlane", 6.0));
+    w.run(0.1);
+    EXPECT_EQ(w->store().getInt("Mode"), 1);  // the menu saves mode 2 on every entry
+    EXPECT_EQ(w->store().getInt("Level"), 1);
+    EXPECT_EQ(w->store().getInt("TotalEarning"), 1000);
+}
+
+TEST(GameFlow, PauseResumeAndReplayAfterAWin) {
+    test::TestWorld w;
+    w->store().setInt("Mode", 0);
+    w->store().setInt("Level", 5);  // as after winning "Level" 4
+    ASSERT_TRUE(w->scenes().loadScene("AircraftPropeller4Axis"));
+    w.run(2.0);
+    GameObject* plane = DidaHandler::instance->Player.get();
+    w->ui().click("Canvas/PauseButton");
+    const Vec3 at = plane->transform().position();
+    w.run(1.0);
+    w->ui().click("Canvas/PausePanel/ResumeButton");
+    EXPECT_TRUE(plane->activeSelf());
+    EXPECT_EQ(plane->transform().position(), at);
+    EXPECT_EQ(w->time().timeScale, 1.0f);
+    EXPECT_FALSE(activeAt(*w, "Canvas/PausePanel"));
+    // Replay from the complete panel lowers "Level" by one and reloads the same level.
+    w->find("Canvas/CompletePanel")->setActive(true);
+    w->ui().click("Canvas/CompletePanel/ReplayButton");
+    EXPECT_EQ(w->store().getInt("Level"), 4);
+    w.run(6.0);
+    EXPECT_EQ(DidaHandler::instance->currentLevel, 4);
 }
 
 }  // namespace

@@ -157,17 +157,20 @@ void SimulatedMediation::setFocusLater(bool focused) {
 
 void SimulatedMediation::setSdkKey(const std::string& sdkKey) {
     std::lock_guard lock(mutex_);
+    note("sdkKey " + sdkKey);
     sdkKey_ = sdkKey;
 }
 
 void SimulatedMediation::setTestDeviceAdvertisingIdentifiers(const std::vector<std::string>& identifiers) {
     std::lock_guard lock(mutex_);
+    note("testDevices " + std::to_string(identifiers.size()));
     testDevices_ = identifiers;
 }
 
 void SimulatedMediation::initializeSdk() {
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
+    note("initialize");
     const bool success = settings_.initSucceeds && !sdkKey_.empty();
     schedule(now + settings_.initLatency, true, eventLane(), [this, success](double due) {
         {
@@ -228,6 +231,7 @@ void SimulatedMediation::loadAd(AdFormat format, const std::string& adUnitId) {
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
     loadRequests_.push_back({format, adUnitId, now});
+    note(std::string("load ") + adFormatLabel(format) + " " + adUnitId);
     if (!initialized_) return scheduleFailure(now, format, adUnitId, MaxErrorCode::kNotInitialised, "SDK not initialised");
     Unit& unit = units_[adUnitId];
     unit.format = format;
@@ -294,6 +298,7 @@ void SimulatedMediation::showAd(AdFormat format, const std::string& adUnitId) {
     assert(isFullScreen(format));
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
+    note(std::string("show ") + adFormatLabel(format) + " " + adUnitId);
     if (!initialized_)
         return scheduleDisplayFailure(now, format, adUnitId, MaxErrorCode::kNotInitialised, "SDK not initialised");
     if (showing_.up)
@@ -412,6 +417,7 @@ void SimulatedMediation::createAdView(AdFormat format, const std::string& adUnit
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
     loadRequests_.push_back({format, adUnitId, now});
+    note(std::string("create ") + adFormatLabel(format) + " " + adUnitId);
     auto existing = views_.find(adUnitId);
     if (existing != views_.end()) {
         existing->second.state.position = position;
@@ -459,12 +465,14 @@ void SimulatedMediation::finishViewLoad(const std::string& adUnitId, const Answe
 void SimulatedMediation::setAdViewExtraParameter(const std::string& adUnitId, const std::string& key,
                                                  const std::string& value) {
     std::lock_guard lock(mutex_);
+    note("extra " + adUnitId + " " + key + "=" + value);
     if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.extras[key] = value;
 }
 
 void SimulatedMediation::showAdView(const std::string& adUnitId) {
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
+    note("showView " + adUnitId);
     auto it = views_.find(adUnitId);
     if (it == views_.end()) return;
     View& view = it->second;
@@ -477,11 +485,13 @@ void SimulatedMediation::showAdView(const std::string& adUnitId) {
 
 void SimulatedMediation::hideAdView(const std::string& adUnitId) {
     std::lock_guard lock(mutex_);
+    note("hideView " + adUnitId);
     if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.visible = false;
 }
 
 void SimulatedMediation::destroyAdView(const std::string& adUnitId) {
     std::lock_guard lock(mutex_);
+    note("destroyView " + adUnitId);
     views_.erase(adUnitId);
 }
 
@@ -512,6 +522,11 @@ void SimulatedMediation::scriptLoads(AdFormat format, const std::vector<int>& co
 std::vector<SimulatedMediation::LoadRequest> SimulatedMediation::loadRequests() const {
     std::lock_guard lock(mutex_);
     return loadRequests_;
+}
+
+std::vector<std::string> SimulatedMediation::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
 }
 
 std::vector<SimulatedMediation::Delivery> SimulatedMediation::deliveries() const {

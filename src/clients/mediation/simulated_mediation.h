@@ -87,6 +87,9 @@ public:
         std::map<std::string, std::string> extras;
     };
     std::vector<LoadRequest> loadRequests() const;
+    // Every call made to the client, in order: "load INTER id", "show REWARDED id",
+    // "create MREC id", "extra id adaptive_banner=false", "showView id", "hideView id", ...
+    std::vector<std::string> calls() const;
     std::vector<Delivery> deliveries() const;
     std::optional<AdViewState> adView(const std::string& adUnitId) const;
     bool fullScreenAdShowing() const;
@@ -140,6 +143,7 @@ private:
     long nextEligible(std::optional<Lane> lane) const;
     Item take(long index);
     void record(double due, std::string event, const std::string& adUnitId);
+    void note(std::string call) { calls_.push_back(std::move(call)); }  // under the lock
     // Main thread, under the lock: the outcome of a load asked for now.
     Answer draw(AdFormat format, const std::string& adUnitId);
     double unit01();
@@ -179,6 +183,7 @@ private:
     Showing showing_;
     uint64_t showSeq_ = 0;
     std::vector<LoadRequest> loadRequests_;
+    std::vector<std::string> calls_;
     std::vector<Delivery> deliveries_;
 
     std::thread thread_;  // last: started once everything above exists

@@ -8,6 +8,7 @@
 #include "game/equipment/effect.h"
 #include "game/equipment/mini_map.h"
 #include "game/equipment/path_mover.h"
+#include "game/equipment/panel_switch.h"
 #include "game/equipment/plane_gun.h"
 #include "game/equipment/trigger_event.h"
 
@@ -60,6 +61,8 @@ void registerEquipmentTypes() {
         .op("StartFiring", &PlaneGun::StartFiring)
         .op("StopFiring", &PlaneGun::StopFiring)
         .op("Fire", &PlaneGun::Fire);
+
+    r.add<PanelSwitch>("PanelSwitch").op("Open", &PanelSwitch::Open).op("Close", &PanelSwitch::Close);
 
     r.add<TriggerEvent>("TriggerEvent")
         .field("tag", &TriggerEvent::tag)
