@@ -10,6 +10,8 @@
 #include "clients/analytics/simulated_analytics.h"
 #include "clients/clients.h"
 #include "clients/mediation/mediation_client.h"
+#include "clients/mediation/mediation_profile.h"
+#include "clients/mediation/simulated_mediation.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -71,6 +73,14 @@ int runHeadless(const Options& options) {
     settings.dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     settings.seed = options.seed;
 
+    MediationSettings adSettings;
+    if (!options.adsProfile.empty()) {
+        std::string error;
+        if (!loadMediationProfile(options.adsProfile, adSettings, error)) {
+            std::fprintf(stderr, "skyward: %s\n", error.c_str());
+            return 2;
+        }
+    }
     InputScript script;
     if (!options.script.empty()) {
         std::vector<std::string> problems;
@@ -84,6 +94,9 @@ int runHeadless(const Options& options) {
     if (options.memoryMb) world.app().systemMemorySize = *options.memoryMb;
     // The simulated platform clients live as long as this world.
     clients().analytics = std::make_unique<SimulatedAnalytics>(world);
+    auto mediation = std::make_unique<SimulatedMediation>(world, adSettings);
+    SimulatedMediation* ads = mediation.get();
+    clients().mediation = std::move(mediation);
     struct ClientsGoFirst {
         ~ClientsGoFirst() { clients() = Clients{}; }
     } clientsGoFirst;
@@ -104,6 +117,7 @@ int runHeadless(const Options& options) {
         pilot = std::make_unique<Autopilot>(world, options.crashTest ? Autopilot::Goal::Crash
                                                                      : Autopilot::Goal::FlyTheRoute);
     world.setPlatformEvents([&] {
+        ads->deliverDue();  // ad events due by now reach the game before this frame runs
         script.apply(world, world.time().unscaledTime);
         if (pilot) pilot->step();
     });

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "clients/clients.h"
+#include "clients/mediation/simulated_mediation.h"
 #include "engine/application.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
@@ -93,6 +95,8 @@ bool InputScript::parse(const std::string& text, const std::string& label,
         } else if (c.verb == "focus") {
             if (n != 3 || (w[2] != "on" && w[2] != "off")) { bad("focus needs on or off"); continue; }
             c.on = w[2] == "on";
+        } else if (c.verb == "close-ad") {
+            if (n != 2) { bad("close-ad takes nothing more"); continue; }
         } else {
             bad("unknown verb '" + c.verb + "'");
             continue;
@@ -122,6 +126,9 @@ void InputScript::apply(World& world, double now) {
             world.app().internetReachability = static_cast<NetworkReachability>(c.reachability);
         } else if (c.verb == "focus") {
             world.app().setFocus(c.on);
+        } else if (c.verb == "close-ad") {
+            // The player closes the full-screen ad on screen.
+            if (auto* ads = dynamic_cast<SimulatedMediation*>(clients().mediation.get())) ads->closeAd();
         }
     }
 }

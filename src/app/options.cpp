@@ -25,6 +25,7 @@ std::string usage() {
     return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
            "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
            "               [--dump FILE] [--check-content] [--autopilot] [--crash-test]\n"
+           "               [--ads-profile FILE]\n"
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
 }
 
@@ -66,6 +67,9 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (arg == "--script") {
             if (!value(v)) return false;
             out.script = v;
+        } else if (arg == "--ads-profile") {
+            if (!value(v)) return false;
+            out.adsProfile = v;
         } else if (arg == "--dump") {
             if (!value(v)) return false;
             out.dump = v;

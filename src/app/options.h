@@ -15,6 +15,7 @@ struct Options {
     std::filesystem::path contentDir;   // empty: the shipped content
     std::filesystem::path script;
     std::filesystem::path dump;
+    std::filesystem::path adsProfile;   // the simulated ad mediation's settings
     std::optional<int> memoryMb;
     uint64_t seed = 1;
     bool checkContent = false;
