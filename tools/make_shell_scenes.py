@@ -62,6 +62,7 @@ def boot():
         "comment": "Written by tools/make_shell_scenes.py.",
         "objects": [
             {"name": "Analytics", "tag": "GameController", "components": [{"type": "FirebaseHandler"}]},
+            {"name": "Ads", "tag": "GameController", "components": [{"type": "AdsManagerWrapper"}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
                              "privacyPanel": "Canvas/PrivacyPanel"}]},

@@ -16,6 +16,7 @@
 #include "game/shell/pre_scene.h"
 #include "game/shell/preference_manager.h"
 #include "engine/ui/image.h"
+#include "game/ads/ads_types.h"
 #include "game/analytics/analytics_types.h"
 #include "game/equipment/equipment_types.h"
 #include "game/gameplay/mission_trigger_types.h"
@@ -238,6 +239,7 @@ void registerGameTypes() {
     registerMissionTriggerTypes();
     registerEquipmentTypes();
     registerAnalyticsTypes();
+    registerAdsTypes();
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
     ClassFlags::registerReset(&DidaHandler::resetClassFlags);

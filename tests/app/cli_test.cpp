@@ -199,6 +199,40 @@ TEST_F(Cli, AutopilotRunsEndAtTheFirstOutcome) {
     }
 }
 
+TEST_F(Cli, TheAnalyticsRecordHoldsEveryEventTheGameSent) {
+    Outcome r = run(data() + " --headless --seconds 16");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // What the game echoed as sent, in order.
+    std::vector<std::string> echoed;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);)
+        if (line.rfind("event Is:: ", 0) == 0) echoed.push_back(line.substr(11));
+    std::vector<std::string> recorded;
+    std::istringstream file(slurp(dir / "data" / "analytics.jsonl"));
+    for (std::string line; std::getline(file, line);) {
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << line;
+        ASSERT_TRUE(j.contains("time") && j.contains("name") && j.contains("params")) << line;
+        if (j["name"] != "ad_impression") recorded.push_back(j["name"]);
+    }
+    EXPECT_FALSE(echoed.empty());
+    EXPECT_EQ(recorded, echoed);
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "AppLovin_Initialized"), recorded.end());
+}
+
+TEST_F(Cli, APlayerGoesFromTheGateThroughTheMenuIntoALevelAndOnToTheNext) {
+    auto file = write("s.txt",
+                      "10.5 click Canvas/MainMenu/Mode4\n"
+                      "11 click Canvas/LevelSelection4/Level1\n"
+                      "11.5 click Canvas/LevelSelection4/Play\n");
+    Outcome r = run(data() + " --headless --seconds 120 --autopilot --script '" + file.string() + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("autopilot: the complete panel is open"), std::string::npos);
+    EXPECT_EQ(run(data() + " prefs get Mode4_Level").out, "1\n");
+    EXPECT_EQ(run(data() + " prefs get Mode4_unlocked").out, "1\n");
+    EXPECT_EQ(run(data() + " prefs get TotalEarning").out, "1000\n");
+}
+
 TEST_F(Cli, PrefsCommandsReadAndWriteTheStoreOfTheDataFolder) {
     EXPECT_EQ(run(data() + " prefs get Level").out, "0\n");
     EXPECT_EQ(run(data() + " prefs set Level 7").code, 0);

@@ -144,6 +144,17 @@ void SimulatedMediation::deliverUntil(double unscaledTime) {
     }
 }
 
+void SimulatedMediation::waitUntilDelivered() {
+    std::unique_lock lock(mutex_);
+    if (settings_.waitForDelivery) return;  // every round already waits
+    wake_.wait(lock, [&] {
+        if (workerBusy_) return false;
+        for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
+            if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Client) return false;
+        return true;
+    });
+}
+
 void SimulatedMediation::record(double due, std::string event, const std::string& adUnitId) {
     deliveries_.push_back({due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
 }

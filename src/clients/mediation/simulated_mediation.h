@@ -59,6 +59,9 @@ public:
     // advanced and before its dispatcher runs (the world's platform events are the place).
     void deliverDue();
     void deliverUntil(double unscaledTime);
+    // Waits until the client's thread has delivered every event that the clock allows
+    // (free-running delivery does not wait by itself).
+    void waitUntilDelivered();
 
     // What the user does to the full-screen ad on screen: close it, click it.
     void closeAd();
