@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev
 SKYWARD := build/$(PRESET)/skyward
 
-.PHONY: deps build test play bench check-content format clean
+.PHONY: deps build test test-threads play bench check-content format clean
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -21,6 +21,13 @@ build: deps
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The tests that cross threads (the ad mediation client's own thread, the analytics
+# client), under ThreadSanitizer.
+test-threads: deps
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS) --target sky_tests -- --no-print-directory
+	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*' --gtest_brief=1
 
 # Plays the demo flight. There is no window back end yet, so this is the headless
 # flight of the test scene on either kind of machine.
