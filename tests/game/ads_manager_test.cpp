@@ -24,6 +24,7 @@
 #include "game/ads/ads_types.h"
 #include "game/analytics/analytics_types.h"
 #include "game/analytics/constant.h"
+#include "game/gameplay/game_manager.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -472,6 +473,32 @@ TEST(AdsManager, EveryRewardCallsTheStoredCallback) {
         EXPECT_FALSE(AdmobAdsManager::_appopenShow);
         EXPECT_EQ(rig.loadTimes(AdFormat::Rewarded).size(), 2u) << "loaded again once hidden";
     }
+}
+
+TEST(GameManagerCoins, PaysFiveHundredOncePerRewardReport) {
+    struct Case {
+        RewardOrder order;
+        int coins;
+    };
+    for (const Case& c : {Case{RewardOrder::RewardFirst, 500}, Case{RewardOrder::RewardTwice, 1000},
+                          Case{RewardOrder::RewardMissing, 0}}) {
+        SCOPED_TRACE(rewardOrderName(c.order));
+        MediationSettings s = steady();
+        s.rewardOrder = c.order;
+        AdsRig rig(s);
+        rig.ready();
+        auto& gm = rig.w->createObject("GameManager").addComponent<GameManager>();
+        gm.Rewarded_Coins();
+        ASSERT_TRUE(rig.runUntil([&] { return rig.logged("GG >> AppLovin:rad:Closed"); }));
+        rig.run(0.1);
+        EXPECT_EQ(rig.w->store().getInt("TotalEarning"), c.coins);
+    }
+    // Without a MAX manager nothing happens.
+    test::TestWorld w;
+    auto& gm = w->createObject("GameManager").addComponent<GameManager>();
+    gm.Rewarded_Coins();
+    w.run(1.0);
+    EXPECT_EQ(w->store().getInt("TotalEarning"), 0);
 }
 
 // ---- the medium rectangle ----------------------------------------------------------------
