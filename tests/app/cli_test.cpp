@@ -93,7 +93,9 @@ TEST_F(Cli, HeadlessFlightPrintsTheLogAndDumpsTheWorld) {
             ASSERT_TRUE(o.contains("velocity"));
             EXPECT_GT(o["velocity"][2].get<double>(), 30.0);  // still flying north
         }
-        if (o["path"] == "Canvas/UP") EXPECT_EQ(o["tag"], "UI");
+        if (o["path"] == "Canvas/UP") {
+            EXPECT_EQ(o["tag"], "UI");
+        }
     }
     EXPECT_TRUE(sawPlane);
 }

@@ -251,7 +251,9 @@ TEST_P(GameLevelComplete, PaysOnlyForTheNewestOpenLevel) {
     EXPECT_EQ(w->store().getInt(levelKeys[c.mode]), c.levelAfter) << c.label;
     EXPECT_EQ(w->store().getInt(unlockKeys[c.mode]), c.unlockedAfter) << c.label;
     EXPECT_EQ(w->store().getInt("TotalEarning"), c.coinsAfter) << c.label;
-    if (c.unlockedAfter != c.unlocked) EXPECT_FALSE(DidaHandler::iswin) << c.label;
+    if (c.unlockedAfter != c.unlocked) {
+        EXPECT_FALSE(DidaHandler::iswin) << c.label;
+    }
 }
 
 void PrintTo(const CompleteCase& c, std::ostream* os) { *os << c.label; }
