@@ -59,9 +59,8 @@ GameObject* Autopilot::route() const {
     GameObject* level = nullptr;
     const size_t i = static_cast<size_t>(std::max(0, d->currentLevel));
     if (mode == 0 && i < d->AllObjectives.size()) level = d->AllObjectives[i].Levelobj.get();
-    const std::vector<Mode2Levels>* lists[] = {nullptr, &d->mode2levels, &d->mode3levels, &d->mode4levels};
-    if (mode >= 1 && mode <= 3)
-        if (const Mode2Levels* e = d->modeEntry(*lists[mode])) level = e->Level.get();
+    if (const std::vector<Mode2Levels>* levels = d->levelsOfMode(mode))
+        if (const Mode2Levels* e = d->modeEntry(*levels)) level = e->Level.get();
     if (!level) return nullptr;
     for (Transform* t : level->transform().children())
         if (t->gameObject().name() == "Route") return &t->gameObject();

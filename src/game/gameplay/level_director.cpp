@@ -11,20 +11,12 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/gameplay/typing_style.h"
+#include "game/shell/mode_keys.h"
 
 namespace sky {
 namespace {
 
 constexpr int kModeOneLevels = 30;
-
-struct ModeKeys {
-    const char* level;
-    const char* unlock;
-};
-constexpr ModeKeys kModeKeys[] = {{"Level", "unlocked"},
-                                  {"Mode2_Level", "Mode2_unlocked"},
-                                  {"Mode3_Level", "Mode3_unlocked"},
-                                  {"Mode4_Level", "Mode4_unlocked"}};
 
 // Saved mode-1 levels 15 to 29 replay earlier layouts; the label keeps counting.
 int modeOneLayout(int saved) {
@@ -137,8 +129,7 @@ void DidaHandler::setUpModeN(int mode) {
     setLevelText(std::to_string(saved + 1));
     currentLevel = saved % (mode == 1 ? 6 : 5);
     if (currentLevel < 0) currentLevel = 0;  // a negative counter plays the first layout
-    const std::vector<Mode2Levels>& levels = mode == 1 ? mode2levels : (mode == 2 ? mode3levels : mode4levels);
-    const Mode2Levels* entry = modeEntry(levels);
+    const Mode2Levels* entry = modeEntry(*levelsOfMode(mode));
     if (entry)
         if (GameObject* level = entry->Level.get()) level->setActive(true);
     skyboxOn(currentLevel);
@@ -149,6 +140,15 @@ void DidaHandler::setUpModeN(int mode) {
     }
     if (mode == 3)
         if (Slider* s = _slider.get()) s->setValue(1.0f);
+}
+
+const std::vector<Mode2Levels>* DidaHandler::levelsOfMode(int mode) const {
+    switch (mode) {
+        case 1: return &mode2levels;
+        case 2: return &mode3levels;
+        case 3: return &mode4levels;
+        default: return nullptr;
+    }
 }
 
 const Mode2Levels* DidaHandler::modeEntry(const std::vector<Mode2Levels>& levels) const {

@@ -4,11 +4,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/shell/mode_keys.h"
 
 namespace sky {
 namespace {
-constexpr const char* kLevelKeys[] = {"Level", "Mode2_Level", "Mode3_Level", "Mode4_Level"};
-constexpr const char* kUnlockKeys[] = {"unlocked", "Mode2_unlocked", "Mode3_unlocked", "Mode4_unlocked"};
 
 void setActive(const Ref<GameObject>& o, bool active) {
     if (GameObject* g = o.get()) g->setActive(active);
@@ -101,7 +100,7 @@ void ZebLevelSelectionManager::refresh(int mode, bool labels, bool clearMarkers)
         if (clearMarkers)
             if (GameObject* marker = child(b, 0)) marker->setActive(false);
     }
-    const int u = world().store().getInt(kUnlockKeys[mode], 0);
+    const int u = world().store().getInt(kModeKeys[mode].unlock, 0);
     unlockField(mode) = u;
     // The unlock index can pass the last button: every button is then open.
     if (u >= 0 && static_cast<size_t>(u) < buttons.size())
@@ -125,7 +124,7 @@ void ZebLevelSelectionManager::pick(int mode, int num) {
         if (GameObject* marker = child(b.get(), 0)) marker->setActive(false);
     if (num >= 0 && static_cast<size_t>(num) < buttons.size())
         if (GameObject* marker = child(buttons[static_cast<size_t>(num)].get(), 0)) marker->setActive(true);
-    world().store().setInt(kLevelKeys[mode], num);
+    world().store().setInt(kModeKeys[mode].level, num);
     isclickLevel = true;
 }
 
@@ -137,9 +136,9 @@ void ZebLevelSelectionManager::play(int mode) {
         setActive(*panels[mode], false);
         setActive(menu->Loading_Panel, true);
     }
-    if (!isclickLevel) store.setInt(kLevelKeys[mode], store.getInt(kUnlockKeys[mode], 0));
+    if (!isclickLevel) store.setInt(kModeKeys[mode].level, store.getInt(kModeKeys[mode].unlock, 0));
     if (store.getInt("firstattemplevel", 0) == 0) {
-        store.setInt(kLevelKeys[mode], 0);
+        store.setInt(kModeKeys[mode].level, 0);
         store.setInt("firstattemplevel", 1);
         if (mode == 3) world().log().info("helo0o");
     }
@@ -149,7 +148,7 @@ void ZebLevelSelectionManager::play(int mode) {
 void ZebLevelSelectionManager::Unlocl_levels() {
     const int mode = world().store().getInt("Mode", 0);
     if (mode >= 0 && mode <= 3)
-        world().store().setInt(kUnlockKeys[mode], world().store().getInt(kUnlockKeys[mode], 0) + 1);
+        world().store().setInt(kModeKeys[mode].unlock, world().store().getInt(kModeKeys[mode].unlock, 0) + 1);
     Set_Levels();
 }
 
