@@ -62,6 +62,9 @@ TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
         {"--headless --seconds 1 --script '" + (dir / "missing.txt").string() + "'", "cannot open the script"},
         {"--headless --seconds 1 --script '" + (dir / "bad.txt").string() + "'", "bad.txt:2: unknown verb 'fly'"},
         {"prefs set Level many", "32-bit whole number"},
+        {"--headless --seconds 1 --ads-profile '" + (dir / "none.json").string() + "'", "none.json: cannot be read"},
+        {"--headless --seconds 1 --ads-profile '" + write("p.json", R"({"fillRate": 2})").string() + "'",
+         "'fillRate': must be from 0 to 1"},
         {"prefs frobnicate", "prefs takes"},
     };
     for (const Case& c : cases) {
