@@ -16,6 +16,7 @@
 #include "clients/mediation/mediation_profile.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/world.h"
+#include "support/frame_probe.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -36,18 +37,7 @@ MediationSettings steady() {
     return s;
 }
 
-// Reports the world's frames to a test: focus changes and per-frame steps.
-class FrameProbe : public Component {
-public:
-    std::function<void(bool)> focus;
-    std::function<void()> update;
-    void onFocus(bool focused) override {
-        if (focus) focus(focused);
-    }
-    void onUpdate() override {
-        if (update) update();
-    }
-};
+using test::FrameProbe;
 
 // Hears every event of the client, on whatever thread it comes, and hands each on to the
 // main thread as a game would.

@@ -25,6 +25,7 @@
 #include "game/analytics/analytics_types.h"
 #include "game/analytics/constant.h"
 #include "game/gameplay/game_manager.h"
+#include "support/frame_probe.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -63,18 +64,7 @@ private:
     std::vector<Event> events_;
 };
 
-// Reports the world's frames to a test.
-class FrameProbe : public Component {
-public:
-    std::function<void(bool)> focus;
-    std::function<void()> update;
-    void onFocus(bool focused) override {
-        if (focus) focus(focused);
-    }
-    void onUpdate() override {
-        if (update) update();
-    }
-};
+using test::FrameProbe;
 
 MediationSettings steady() {
     MediationSettings s;
