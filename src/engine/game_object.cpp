@@ -115,11 +115,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->object_ = this;
     components_.push_back(std::move(c));
     world_.registerComponent(*raw);
-    if (activeInHierarchy_) {
-        raw->created_ = true;
-        raw->onCreate();
-        world_.refreshComponent(*raw);
-    }
+    world_.wake(*raw);
 }
 
 Component& GameObject::addComponent(const TypeInfo& type) {

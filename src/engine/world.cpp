@@ -132,11 +132,7 @@ void World::activateSubtree(GameObject& object, bool parentLive) {
             Component* c = object.components_[i].get();
             if (active) {
                 if (!object.activeInHierarchy_) break;  // a hook deactivated it again
-                if (!c->created_) {
-                    c->created_ = true;
-                    SKY_HOOK(c, onCreate(), "onCreate");
-                }
-                if (c->enabled_ && object.activeInHierarchy_) setLive(*c, true);
+                wake(*c);
             } else {
                 setLive(*c, false);
             }
@@ -148,6 +144,15 @@ void World::activateSubtree(GameObject& object, bool parentLive) {
     }
     for (size_t i = 0; i < object.transform_.children_.size(); ++i)
         activateSubtree(object.transform_.children_[i]->gameObject(), object.activeInHierarchy_);
+}
+
+void World::wake(Component& c) {
+    if (!c.object_->activeInHierarchy_) return;
+    if (!c.created_) {
+        c.created_ = true;
+        SKY_HOOK(&c, onCreate(), "onCreate");
+    }
+    if (c.enabled_ && c.object_->activeInHierarchy_) setLive(c, true);
 }
 
 void World::refreshComponent(Component& c) {

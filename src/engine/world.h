@@ -113,6 +113,8 @@ public:
     void registerComponent(Component& component);
     void refreshActivation(GameObject& object);
     void refreshComponent(Component& component);
+    // A component on a live object: its creation step if it has had none, then live if enabled.
+    void wake(Component& component);
     void deliverTriggerEnter(GameObject& receiver, Collider& other);
     Scene* activeScene() const;
     void setActiveScene(Scene* scene) { activeScene_ = scene; }
