@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/screen_overlays.h"
+
 namespace sky {
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
@@ -41,6 +43,10 @@ public:
     int qualityLevel() const { return qualityLevel_; }
     void setQualityLevel(int level);
 
+    // Ads and forms the platform shows over the game.
+    ScreenOverlays& overlays() { return overlays_; }
+    const ScreenOverlays& overlays() const { return overlays_; }
+
 private:
     Log& log_;
     std::vector<std::string> openedUrls_;
@@ -48,6 +54,7 @@ private:
     bool focused_ = true;
     int pendingFocus_ = -1;
     int qualityLevel_ = 3;
+    ScreenOverlays overlays_;
 };
 
 }  // namespace sky

@@ -1,0 +1,52 @@
+#pragma once
+// What the platform itself puts over the game: ads shown by the ad clients (banners,
+// medium rectangles, full-screen ads) and the consent form. The clients write these
+// records; the renderer draws them over the game's canvases and the window back ends
+// send a tap on a close box to `close`. Headless runs list them in the dump.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace sky {
+
+struct ScreenOverlay {
+    int id = 0;                 // unique while shown, chosen by the writer
+    std::string kind;           // "banner", "mrec", "interstitial", "rewarded", "app_open", "consent"
+    std::string network;        // "AdMob", "MAX", or the consent client's name
+    std::string label;          // the text drawn on it, e.g. "Test ad · banner"
+    // Placement in reference-screen units (1280x720, origin bottom left, scaled to the
+    // screen by height): the overlay's `pivot` (fractions of its own size) sits at `anchor`
+    // (fractions of the screen). A full-screen overlay ignores them and covers the screen.
+    Vec2 anchor{0.5f, 0.0f};
+    Vec2 pivot{0.5f, 0.0f};
+    Vec2 size{640.0f, 100.0f};
+    bool fullScreen = false;
+    float secondsLeft = -1.0f;   // a countdown to show, or < 0 for none
+    std::vector<std::string> buttons;  // labels of choices drawn on it, e.g. "Close" or "Accept"
+    // Called by the window back end with the index of the button tapped.
+    std::function<void(int)> onButton;
+};
+
+class ScreenOverlays {
+public:
+    void show(ScreenOverlay overlay) {
+        hide(overlay.id);
+        items_.push_back(std::move(overlay));
+    }
+    void hide(int id) {
+        std::erase_if(items_, [id](const ScreenOverlay& o) { return o.id == id; });
+    }
+    ScreenOverlay* find(int id) {
+        for (auto& o : items_)
+            if (o.id == id) return &o;
+        return nullptr;
+    }
+    const std::vector<ScreenOverlay>& items() const { return items_; }
+
+private:
+    std::vector<ScreenOverlay> items_;  // drawn in order: later ones on top
+};
+
+}  // namespace sky
