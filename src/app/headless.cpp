@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/autopilot.h"
+#include "app/dump.h"
 #include "app/input_script.h"
 #include "clients/analytics/simulated_analytics.h"
 #include "clients/clients.h"
@@ -31,40 +32,7 @@ void printLine(LogLevel level, std::string_view line) {
     if (level == LogLevel::Error) std::fflush(stdout);
 }
 
-nlohmann::json vec(const Vec3& v) { return {v.x, v.y, v.z}; }
-
-void dumpObject(GameObject& o, nlohmann::json& out) {
-    nlohmann::json j;
-    j["path"] = o.path();
-    j["tag"] = o.tag();
-    j["activeSelf"] = o.activeSelf();
-    j["activeInHierarchy"] = o.activeInHierarchy();
-    j["position"] = vec(o.transform().position());
-    Quat q = o.transform().rotation();
-    j["rotation"] = {q.x, q.y, q.z, q.w};
-    if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
-    out.push_back(std::move(j));
-    for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
-}
-
 }  // namespace
-
-nlohmann::json dumpWorld(World& world) {
-    nlohmann::json j;
-    j["scene"] = world.scenes().activeName();
-    j["buildIndex"] = world.scenes().activeBuildIndex();
-    j["time"] = {{"unscaled", world.time().unscaledTime},
-                 {"scaled", world.time().time},
-                 {"timeScale", world.time().timeScale},
-                 {"frames", world.time().frameCount}};
-    nlohmann::json store = nlohmann::json::object();
-    for (auto& [k, v] : world.store().entries()) store[k] = v;
-    j["store"] = store;
-    nlohmann::json objects = nlohmann::json::array();
-    for (GameObject* r : world.roots()) dumpObject(*r, objects);
-    j["objects"] = objects;
-    return j;
-}
 
 int runHeadless(const Options& options) {
     registerGameTypes();

@@ -1,6 +1,4 @@
 #pragma once
-#include <nlohmann/json.hpp>
-
 #include "app/options.h"
 
 namespace sky {
@@ -13,7 +11,5 @@ int runSkyward(int argc, const char* const* argv);
 int runHeadless(const Options& options);
 int runPrefsCommand(const Options& options);
 int runContentCheck(const Options& options);
-// The world as JSON: active scene, time, the store, and every object.
-nlohmann::json dumpWorld(World& world);
 
 }  // namespace sky

@@ -1,0 +1,56 @@
+#include "app/dump.h"
+
+#include "engine/physics/physics_components.h"
+#include "engine/scene_manager.h"
+#include "engine/store/key_value_store.h"
+#include "engine/world.h"
+
+namespace sky {
+namespace {
+
+nlohmann::json vec(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+void dumpObject(GameObject& o, nlohmann::json& out) {
+    nlohmann::json j;
+    j["path"] = o.path();
+    j["tag"] = o.tag();
+    j["activeSelf"] = o.activeSelf();
+    j["activeInHierarchy"] = o.activeInHierarchy();
+    j["position"] = vec(o.transform().position());
+    Quat q = o.transform().rotation();
+    j["rotation"] = {q.x, q.y, q.z, q.w};
+    if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
+    out.push_back(std::move(j));
+    for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
+}
+
+}  // namespace
+
+nlohmann::json dumpWorld(World& world) {
+    nlohmann::json j;
+    j["scene"] = world.scenes().activeName();
+    j["buildIndex"] = world.scenes().activeBuildIndex();
+    j["time"] = {{"unscaled", world.time().unscaledTime},
+                 {"scaled", world.time().time},
+                 {"timeScale", world.time().timeScale},
+                 {"frames", world.time().frameCount}};
+    nlohmann::json store = nlohmann::json::object();
+    for (auto& [k, v] : world.store().entries()) store[k] = v;
+    j["store"] = store;
+    nlohmann::json overlays = nlohmann::json::array();
+    for (const ScreenOverlay& o : world.app().overlays().items())
+        overlays.push_back({{"kind", o.kind},
+                            {"network", o.network},
+                            {"label", o.label},
+                            {"fullScreen", o.fullScreen},
+                            {"anchor", {o.anchor.x, o.anchor.y}},
+                            {"size", {o.size.x, o.size.y}},
+                            {"buttons", o.buttons}});
+    j["overlays"] = overlays;
+    nlohmann::json objects = nlohmann::json::array();
+    for (GameObject* r : world.roots()) dumpObject(*r, objects);
+    j["objects"] = objects;
+    return j;
+}
+
+}  // namespace sky
