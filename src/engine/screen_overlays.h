@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/ui/rect.h"
 
 namespace sky {
 
 struct ScreenOverlay {
-    int id = 0;                 // unique while shown, chosen by the writer
+    int id = 0;                 // unique while shown, chosen by the writer (0 or more)
     std::string kind;           // "banner", "mrec", "interstitial", "rewarded", "app_open", "consent"
     std::string network;        // "AdMob", "MAX", or the consent client's name
     std::string label;          // the text drawn on it, e.g. "Test ad · banner"
@@ -29,6 +30,12 @@ struct ScreenOverlay {
     std::function<void(int)> onButton;
 };
 
+// Where an overlay and its buttons sit on a screen of `screen` pixels (origin bottom left):
+// the one layout that the renderer draws and the hit test uses. Buttons stand in a centred
+// row near the overlay's bottom edge, each large enough for a thumb.
+Rect overlayRect(const ScreenOverlay& overlay, Vec2 screen);
+Rect overlayButtonRect(const ScreenOverlay& overlay, int index, Vec2 screen);
+
 class ScreenOverlays {
 public:
     void show(ScreenOverlay overlay) {
@@ -44,6 +51,13 @@ public:
         return nullptr;
     }
     const std::vector<ScreenOverlay>& items() const { return items_; }
+    bool empty() const { return items_.empty(); }
+
+    // The top-most overlay under a screen point, and the index of the button there (-1 for
+    // none). Every overlay swallows the points it covers; a full-screen one covers all.
+    const ScreenOverlay* hit(Vec2 point, Vec2 screen, int& button) const;
+    // Calls the button's handler of the overlay `id`, if it is still shown.
+    void press(int id, int button);
 
 private:
     std::vector<ScreenOverlay> items_;  // drawn in order: later ones on top

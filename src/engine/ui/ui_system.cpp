@@ -145,6 +145,13 @@ void UiSystem::update() {
 }
 
 void UiSystem::pointerDown(Pointer& p) {
+    // What the platform shows over the game (an ad, a form) takes the points it covers.
+    int button = -1;
+    if (const ScreenOverlay* o = world_.app().overlays().hit(p.position, screenSize_, button)) {
+        p.overlay = o->id;
+        p.overlayButton = button;
+        return;
+    }
     Control c = controlAt(p.position);
     if (c.button && c.button->interactable) {
         // A second finger on a held button changes nothing; the first one lets go.
@@ -163,6 +170,13 @@ void UiSystem::pointerMoved(Pointer& p) {
 }
 
 void UiSystem::pointerUp(Pointer& p) {
+    if (p.overlay >= 0) {
+        int button = -1;
+        const ScreenOverlay* o = world_.app().overlays().hit(p.position, screenSize_, button);
+        if (!p.canceled && o && o->id == p.overlay && button == p.overlayButton && button >= 0)
+            world_.app().overlays().press(p.overlay, button);
+        return;
+    }
     if (Button* b = p.button.get()) b->pointerUp(!p.canceled && controlAt(p.position).button == b);
 }
 
@@ -197,6 +211,11 @@ bool UiSystem::click(const std::string& pathOrName) {
 }
 
 bool UiSystem::tap(Vec2 screen) {
+    int button = -1;
+    if (const ScreenOverlay* o = world_.app().overlays().hit(screen, screenSize_, button)) {
+        world_.app().overlays().press(o->id, button);
+        return true;
+    }
     Control c = controlAt(screen);
     if (c.button && c.button->interactable) {
         c.button->click();

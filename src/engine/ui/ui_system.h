@@ -65,6 +65,8 @@ private:
         Vec2 position{0.0f};
         Ref<Button> button;
         Ref<Slider> slider;
+        int overlay = -1;        // the screen overlay that took the pointer, if one did
+        int overlayButton = -1;  // and its button under the pointer when it went down
     };
     static constexpr int kMouseId = -1;
 

@@ -306,3 +306,56 @@ TEST(UiPointer, ASteadyFrameWithAUiAllocatesNothing) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+// An overlay the platform shows (an ad, a form) takes every point it covers: its buttons
+// answer a press and release over them, and nothing beneath hears a thing.
+TEST(UiPointer, ScreenOverlaysTakeThePointsTheyCover) {
+    Screen s;
+    s.button("A", {0, 0}, {1280, 720});  // a button under the whole screen
+    std::vector<int> pressed;
+    ScreenOverlay form;
+    form.id = 7;
+    form.kind = "consent";
+    form.fullScreen = true;
+    form.buttons = {"Accept", "Decline"};
+    form.onButton = [&](int b) {
+        pressed.push_back(b);
+        s.w->app().overlays().hide(7);
+    };
+    s.w->app().overlays().show(form);
+    const Vec2 screen = s.w->ui().screenSize();
+    const Rect decline = overlayButtonRect(form, 1, screen);
+    EXPECT_GT(decline.size.y, 80.0f);  // a thumb's size on the reference screen
+
+    s.touch(0, {5, 700});  // on the form, beside its buttons
+    s.lift(0);
+    EXPECT_TRUE(pressed.empty());
+    s.touch(0, overlayButtonRect(form, 0, screen).center());  // down on Accept, up on Decline
+    s.touch(0, decline.center());
+    s.lift(0);
+    EXPECT_TRUE(pressed.empty());
+    s.touch(0, decline.center());
+    s.lift(0);
+    EXPECT_EQ(pressed, std::vector<int>{1});
+    EXPECT_EQ(s.events(), "");
+    EXPECT_TRUE(s.w->app().overlays().empty());
+
+    // A banner covers only its own rectangle.
+    ScreenOverlay banner;
+    banner.id = 1;
+    banner.kind = "banner";
+    banner.size = {640, 100};
+    s.w->app().overlays().show(banner);
+    s.touch(1, {640, 50});
+    s.lift(1);
+    EXPECT_EQ(s.events(), "");
+    s.touch(1, {640, 400});
+    s.lift(1);
+    EXPECT_EQ(s.events(), "A.down A.up A.click");
+}
+
+}  // namespace
+}  // namespace sky
