@@ -57,7 +57,7 @@ MODE3_OBJECTIVES = ["Reach the marker, then fly on to the finish", "Reach the ma
                     "Fly to the marker and home to the finish"]
 MODE4_OBJECTIVES = ["Cross the hills to the finish", "Ride the ridges to the finish",
                     "Thread the hill gates to the finish", "Climb over the peaks to the finish",
-                    "Fly the high country to the finish"]
+                    "Reach the signal beacon over the high country"]
 SKIES = ["sky_dawn", "sky_noon", "sky_dusk", "sky_overcast", "sky_storm", "sky_sunset", "sky_night",
          "sky_haze", "sky_clear", "sky_cirrus", "sky_fog", "sky_golden", "sky_twilight", "sky_desert",
          "sky_arctic", "sky_aurora"]
@@ -431,7 +431,7 @@ def canvas(water_zones):
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
                 ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
                    [ui("Text", stretch, [0, 0], [0, 0],
-                       [label("", 34), {"type": "TypingStyle", "typingDelay": 0.05, "startdelay": 1}])],
+                       [label("", 34), {"type": "TypingStyle", "typingDelay": 0.1, "startdelay": 1}])],
                    active=False),
                 ui("CountdownText", at([0.5, 0.5]), [0, 60], [300, 200], [label("", 140)]),
                 ui("WrongWay", at([0.5, 0.5]), [0, 200], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
@@ -502,7 +502,8 @@ def director(mode1, mode2, mode3, mode4):
         {"FinishPoint": l.path + "/" + mode3_goal(k), "cutScene": l.path + "/MidScene",
          "NewPosition": l.path + "/NewPosition"},
         **({"Finish_cutScene": l.path + "/Closing"} if mode3_goal(k) == "Finish2" else {})))
-    mode4_records = records(mode4, MODE4_OBJECTIVES, lambda k, l: {"FinishPoint": l.path + "/Finish"})
+    mode4_records = records(mode4, MODE4_OBJECTIVES, lambda k, l: {
+        "FinishPoint": l.path + ("/Beacon" if k == MODE4_BEACON else "/Finish")})
     all_objectives = [{"Levelobj": l.path, "MissionStatement": t} for l, t in zip(mode1, MODE1_OBJECTIVES)]
     all_objectives[8]["All"] = [{"type": "Kill", "AsociatedObjects": [
         {"AObject": "Mode1/L8/Targets/Target%d" % k} for k in (1, 2, 3)]}]
@@ -746,11 +747,9 @@ def mode1(ground):
             water.append(level.path + "/Water")
         if k == 8:
             kids.append(targets(level))
-        if k == 9:
-            kids.append(dict(goal(level, "Goal", "Checkpoint"),
-                             components=[{"type": "TriggerEvent",
-                                          "onEnter": [{"target": "Director", "call": "DidaHandler.wait"}]}]))
-        elif k == 10:
+        # Layout 9's signal beacon is a finish mark: in mode 1 only a win opens the next level,
+        # and the timed completion records none (it lives in mode 4, see `mode4_goal`).
+        if k == 10:
             kids.append(drop_zone(level))
         elif k != 8:
             kids.append(goal(level, "Finish", "Finish"))
@@ -828,12 +827,25 @@ def mode3(ground):
     return levels, {"name": "Mode3", "tag": "Level", "active": False, "children": nodes}
 
 
+MODE4_BEACON = 4  # the mode-4 layout that ends with the timed completion
+
+
+def mode4_goal(level, k):
+    """A finish mark; on one layout a signal beacon whose volume starts the director's timed
+    completion. Outside mode 1 a completion opens the newest level without a pending win."""
+    if k != MODE4_BEACON:
+        return goal(level, "Finish", "Finish")
+    return dict(goal(level, "Beacon", "Checkpoint"),
+                components=[{"type": "TriggerEvent",
+                             "onEnter": [{"target": "Director", "call": "DidaHandler.wait"}]}])
+
+
 def mode4(ground):
     levels = [make_level(ground, "Mode4/L%d" % k, 400 + k, s) for k, s in enumerate(MODE4_STYLES)]
     nodes = []
     for k, level in enumerate(levels):
         rng = random.Random(4000 + k)
-        kids = [start_node(level), gates(level), goal(level, "Finish", "Finish")]
+        kids = [start_node(level), gates(level), mode4_goal(level, k)]
         if k in (1, 3):
             kids.append(balloons(rng, level, 2))
         kids += buildings(ground, rng, level, count=2)
@@ -843,9 +855,46 @@ def mode4(ground):
 
 # ---- checks and output --------------------------------------------------------------------
 
+def calls_of(node):
+    """Every binding call of a node and its descendants."""
+    out = []
+    for c in node.get("components", []):
+        for key in ("onEnter", "onEnd"):
+            out += [b["call"] for b in c.get(key, [])]
+    for child in node.get("children", []):
+        out += calls_of(child)
+    return out
+
+
+def tags_of(node):
+    return {node.get("tag")} | set().union(*[tags_of(c) for c in node.get("children", [])])
+
+
+def win_problems(roots):
+    """Every layout must have a goal that records a win in its mode, so that winning it as
+    the newest open level opens the next: in mode 1 a finish mark, the targets or a cut-scene
+    ending in the success call (the timed completion records no win there); in modes 2 to 4
+    also the timed completion."""
+    problems = []
+    for root in roots:
+        if root["name"] not in ("Mode1", "Mode2", "Mode3", "Mode4"):
+            continue
+        for level in root["children"]:
+            if level.get("template") != "Level":
+                continue
+            path, tags, calls = root["name"] + "/" + level["name"], tags_of(level), calls_of(level)
+            wins = ("Finish" in tags and root["name"] != "Mode2") or "Target" in tags or \
+                "CompleteLevel.Level_Success" in calls
+            if root["name"] == "Mode1" and "DidaHandler.wait" in calls:
+                problems.append(path + ": the timed completion opens no level in mode 1")
+            elif not wins and not (root["name"] != "Mode1" and "DidaHandler.wait" in calls):
+                problems.append(path + ": no goal that records a win")
+    return problems
+
+
 def check(ground, levels, roots):
     """Refuses to write a scene whose routes or towers break the rules the game relies on."""
-    problems = []
+    problems = win_problems(roots)
     by_path = {}
 
     def walk(node, path):

@@ -3,6 +3,10 @@
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -20,6 +24,11 @@ void dumpObject(GameObject& o, nlohmann::json& out) {
     Quat q = o.transform().rotation();
     j["rotation"] = {q.x, q.y, q.z, q.w};
     if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
+    // What the player reads and can press: the on-screen components' state.
+    if (auto* text = o.getComponent<Text>()) j["text"] = text->text();
+    if (auto* image = o.getComponent<Image>()) j["fillAmount"] = image->fillAmount();
+    if (auto* slider = o.getComponent<Slider>()) j["value"] = slider->value();
+    if (auto* button = o.getComponent<Button>()) j["interactable"] = button->interactable;
     out.push_back(std::move(j));
     for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
 }
@@ -34,6 +43,9 @@ nlohmann::json dumpWorld(World& world) {
                  {"scaled", world.time().time},
                  {"timeScale", world.time().timeScale},
                  {"frames", world.time().frameCount}};
+    j["timeScale"] = world.time().timeScale;
+    j["quality"] = world.app().qualityLevel();
+    j["qualityName"] = Application::qualityNames()[static_cast<size_t>(world.app().qualityLevel())];
     nlohmann::json store = nlohmann::json::object();
     for (auto& [k, v] : world.store().entries()) store[k] = v;
     j["store"] = store;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
@@ -236,6 +237,93 @@ TEST_F(Cli, APlayerGoesFromTheGateThroughTheMenuIntoALevelAndOnToTheNext) {
     EXPECT_EQ(run(data() + " prefs get Mode4_Level").out, "1\n");
     EXPECT_EQ(run(data() + " prefs get Mode4_unlocked").out, "1\n");
     EXPECT_EQ(run(data() + " prefs get TotalEarning").out, "1000\n");
+}
+
+// The dumped objects by path.
+std::map<std::string, nlohmann::json> byPath(const nlohmann::json& dump) {
+    std::map<std::string, nlohmann::json> out;
+    for (const auto& o : dump["objects"]) out[o["path"].get<std::string>()] = o;
+    return out;
+}
+
+TEST_F(Cli, TheDumpShowsTheLabelsThePlayerReadsInALevel) {
+    // Saved level 17 of mode 1 plays the countdown layout; the objective types at 0.1 s a
+    // character after a second's start delay, while the count runs 3, 2, 1, GO!.
+    const std::string objective = "Wait for GO, then race the escort to the finish";
+    run(data() + " prefs set Level 16");
+    run(data() + " prefs set TotalEarning 2500");
+    struct Case {
+        double seconds;
+        std::string countdown;
+        bool countdownShown;
+        size_t typed;
+    };
+    for (const Case& c : {Case{0.5, "3", true, 0}, Case{1.55, "2", true, 5}, Case{2.45, "1", true, 14},
+                          Case{3.45, "GO!", true, 24}, Case{4.55, "GO!", false, 35}}) {
+        Outcome r = run(data() + " --headless --scene AircraftPropeller4Axis --seconds " + std::to_string(c.seconds) +
+                        " --dump '" + (dir / "w.json").string() + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+        auto o = byPath(j);
+        EXPECT_EQ(o["Canvas/CountdownText"]["text"], c.countdown) << c.seconds;
+        EXPECT_EQ(o["Canvas/CountdownText"]["activeInHierarchy"], c.countdownShown) << c.seconds;
+        EXPECT_EQ(o["Canvas/Objective/Text"]["text"], objective.substr(0, c.typed)) << c.seconds;
+        EXPECT_EQ(o["Canvas/LevelText"]["text"], "Level  17");
+        EXPECT_EQ(o["Canvas/CoinText"]["text"], "2500");
+        EXPECT_EQ(o["Canvas/Slide"]["value"], 1.0);
+        EXPECT_EQ(o["Canvas/UP"]["interactable"], true);
+        EXPECT_EQ(j["timeScale"], 1.0);
+        EXPECT_FALSE(o["Canvas/LevelText"].contains("fillAmount") || o["Canvas/LevelText"].contains("value"))
+            << "only the components an object has";
+    }
+    // The pause button stops the game: time scale 0, and the count stands still.
+    auto file = write("s.txt", "0.5 click Canvas/PauseButton\n");
+    Outcome r = run(data() + " --headless --scene AircraftPropeller4Axis --seconds 3.5 --script '" + file.string() +
+                    "' --dump '" + (dir / "w.json").string() + "'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+    EXPECT_EQ(j["timeScale"], 0.0);
+    EXPECT_EQ(j["time"]["timeScale"], 0.0);
+    EXPECT_EQ(byPath(j)["Canvas/CountdownText"]["text"], "3");
+}
+
+TEST_F(Cli, TheDumpShowsTheLoadersPercentageAndTheGraphicsQuality) {
+    // From the gate into the menu, then Play: the loader's bar fills at 20% a second.
+    auto file = write("s.txt",
+                      "10.5 click Canvas/MainMenu/Mode1\n"
+                      "11 click Canvas/LevelSelection1/Level1\n"
+                      "11.5 click Canvas/LevelSelection1/Play\n");
+    int shown[2] = {-1, -1};
+    const double at[2] = {12.5, 14.0};
+    for (int i = 0; i < 2; ++i) {
+        Outcome r = run(data() + " --headless --seconds " + std::to_string(at[i]) + " --script '" + file.string() +
+                        "' --dump '" + (dir / "w.json").string() + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto o = byPath(nlohmann::json::parse(slurp(dir / "w.json")));
+        const std::string text = o["Canvas/LoadingPanel/Percent"]["text"];
+        ASSERT_EQ(text.rfind("<size=150>", 0), 0u) << text;
+        shown[i] = std::atoi(text.c_str() + 10);
+        EXPECT_EQ(text, "<size=150>" + std::to_string(shown[i]) + "%</size>");
+        EXPECT_NEAR(o["Canvas/LoadingPanel/Bar"]["fillAmount"].get<double>() * 100.0, shown[i], 0.5);
+        EXPECT_TRUE(o["Canvas/LoadingPanel"]["activeInHierarchy"].get<bool>());
+    }
+    EXPECT_NEAR(shown[0], 20, 2);
+    EXPECT_NEAR(shown[1], 50, 2);
+
+    // The ad manager of the first scene sets the quality by the device's memory.
+    struct Case {
+        std::string memory;
+        int quality;
+        std::string name;
+    };
+    for (const Case& c : {Case{"", 1, "Low"}, Case{"--memory-mb 1024", 0, "Very Low"},
+                          Case{"--memory-mb 8192", 2, "Medium"}}) {
+        Outcome r = run(data() + " --headless --seconds 0.1 " + c.memory + " --dump '" + (dir / "w.json").string() + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+        EXPECT_EQ(j["quality"], c.quality) << c.memory;
+        EXPECT_EQ(j["qualityName"], c.name) << c.memory;
+    }
 }
 
 TEST_F(Cli, PrefsCommandsReadAndWriteTheStoreOfTheDataFolder) {

@@ -53,14 +53,16 @@ TEST_P(EveryLevel, IsFlownToItsGoalAndSavedAsCompleted) {
         << "route point " << f.pilot.routeIndex() << ", last lines: "
         << (f.w.log->lines.empty() ? "" : f.w.log->lines.back().text);
     KeyValueStore& store = f.w->store();
-    const int layout = DidaHandler::instance ? DidaHandler::instance->currentLevel : -1;
-    // Mode 1's timed completion (layout 9) records no win, so it opens nothing new.
-    const bool wonOutright = !(c.mode == 0 && layout == 9);
-    const bool newest = c.saved == c.unlocked && c.unlocked < 30 && wonOutright;
+    // Every layout's goal records a win: flown as the newest open level, it opens the next.
+    const bool newest = c.saved == c.unlocked && c.unlocked < 30;
     EXPECT_EQ(store.getInt(kLevelKeys[c.mode]), c.saved + 1);
     EXPECT_EQ(store.getInt(kUnlockKeys[c.mode]), c.unlocked + (newest ? 1 : 0));
     EXPECT_EQ(store.getInt("TotalEarning"), newest ? 1000 : 0);
     EXPECT_EQ(f.w.log->count("blast"), 0);
+    // The director's timed completion ends only mode 4's beacon layout; in mode 1 it would
+    // record no win.
+    const int layout = DidaHandler::instance ? DidaHandler::instance->currentLevel : -1;
+    EXPECT_EQ(f.w.log->count("Hello345456"), c.mode == 3 && layout == 4 ? 1 : 0);
 }
 
 std::vector<LevelCase> everyLevel() {
@@ -73,6 +75,9 @@ std::vector<LevelCase> everyLevel() {
     cases.push_back({0, 4, 9});
     cases.push_back({1, 8, 20});
     cases.push_back({3, 7, 7});
+    cases.push_back({0, 9, 12});  // the signal beacon, won before
+    cases.push_back({3, 9, 9});   // mode 4's beacon (the timed completion) as the newest level
+    cases.push_back({3, 4, 8});   // and as a replay
     // Past the end of mode 1 the last level is flown again; it opens nothing more.
     cases.push_back({0, 30, 30});
     cases.push_back({0, 31, 30});
