@@ -222,5 +222,31 @@ TEST(Outcomes, WaitAndPrintCompletesWithoutAWinAndResetsBalloons) {
     EXPECT_EQ(o.w->store().getInt("unlocked"), 0);  // no win was pending
 }
 
+// Where the timed completion records a win: in modes 2 to 4 whenever the newest level is
+// completed, in mode 1 only with a win pending.
+TEST(Outcomes, WaitAndPrintOpensTheNextLevelWhereTheModeCountsItAsAWin) {
+    struct Case {
+        int mode;
+        int saved, unlocked;
+        bool pendingWin;
+        int unlockedAfter, coins;
+    };
+    constexpr const char* kLevel[] = {"Level", "Mode2_Level", "Mode3_Level", "Mode4_Level"};
+    constexpr const char* kUnlock[] = {"unlocked", "Mode2_unlocked", "Mode3_unlocked", "Mode4_unlocked"};
+    for (const Case& c : {Case{0, 3, 3, true, 4, 1000}, Case{3, 4, 4, false, 5, 1000}, Case{1, 0, 0, false, 1, 1000},
+                          Case{3, 2, 4, false, 4, 0}, Case{3, 30, 30, false, 30, 0}}) {
+        Outcomes o(c.mode);
+        o.w->store().setInt(kLevel[c.mode], c.saved);
+        o.w->store().setInt(kUnlock[c.mode], c.unlocked);
+        DidaHandler::iswin = c.pendingWin;
+        o.director->wait();
+        o.w.run(1.1);
+        EXPECT_TRUE(o.completePanel->activeSelf()) << c.mode;
+        EXPECT_EQ(o.w->store().getInt(kLevel[c.mode]), c.saved + 1) << c.mode;
+        EXPECT_EQ(o.w->store().getInt(kUnlock[c.mode]), c.unlockedAfter) << c.mode << " " << c.saved;
+        EXPECT_EQ(o.w->store().getInt("TotalEarning"), c.coins) << c.mode << " " << c.saved;
+    }
+}
+
 }  // namespace
 }  // namespace sky
