@@ -32,128 +32,25 @@ SimulatedMediation::SimulatedMediation(World& world, MediationSettings settings)
       settings_(std::move(settings)),
       mainThread_(std::this_thread::get_id()),
       random_(world.settings().seed),
-      script_(settings_.loadScript) {
-    thread_ = std::thread([this] { workerLoop(); });
-}
+      script_(settings_.loadScript),
+      queue_(settings_.waitForDelivery) {}
 
-SimulatedMediation::~SimulatedMediation() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
+SimulatedMediation::~SimulatedMediation() { queue_.stop(); }
 
 // ---- delivery ----------------------------------------------------------------------------
 
 void SimulatedMediation::schedule(double due, bool nextPump, Lane lane, std::function<void(double)> run) {
-    Item item{due, seq_++, pump_ + (nextPump ? 1 : 0), lane, std::move(run)};
-    auto at = std::upper_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
-        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
-    });
-    items_.insert(at, std::move(item));
-}
-
-long SimulatedMediation::nextEligible(std::optional<Lane> lane) const {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const Item& it = items_[i];
-        if (it.due > clock_) break;
-        if (it.notBeforePump > pump_) continue;
-        if (lane && it.lane != *lane) return -1;  // an earlier event of the other lane goes first
-        return static_cast<long>(i);
-    }
-    return -1;
-}
-
-SimulatedMediation::Item SimulatedMediation::take(long index) {
-    Item item = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
-    return item;
-}
-
-void SimulatedMediation::workerLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        long index = -1;
-        wake_.wait(lock, [&] {
-            if (stop_) return true;
-            if (!settings_.waitForDelivery) {
-                // Free-running: the client's own events, in their order, as soon as they are due.
-                for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-                    if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Client) {
-                        index = static_cast<long>(i);
-                        return true;
-                    }
-                return false;
-            }
-            index = grant_ ? nextEligible(Lane::Client) : -1;
-            return index >= 0;
-        });
-        if (stop_) return;
-        Item item = take(index);
-        workerBusy_ = true;
-        lock.unlock();
-        item.run(item.due);
-        lock.lock();
-        workerBusy_ = false;
-        wake_.notify_all();
-    }
+    queue_.schedule(due, nextPump, lane, std::move(run));
 }
 
 void SimulatedMediation::deliverDue() { deliverUntil(world_.time().unscaledTime); }
 
 void SimulatedMediation::deliverUntil(double unscaledTime) {
     assert(std::this_thread::get_id() == mainThread_);
-    std::unique_lock lock(mutex_);
-    clock_ = std::max(clock_, unscaledTime);
-    ++pump_;
-    if (!settings_.waitForDelivery) {
-        wake_.notify_all();
-        for (;;) {
-            long index = -1;
-            for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-                if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Main) {
-                    index = static_cast<long>(i);
-                    break;
-                }
-            if (index < 0) return;
-            Item item = take(index);
-            lock.unlock();
-            item.run(item.due);
-            lock.lock();
-        }
-    }
-    // One event at a time in due order: main-thread events here, the client's on its
-    // thread while this one waits, so the order never depends on scheduling.
-    for (;;) {
-        wake_.wait(lock, [&] { return !workerBusy_; });
-        const long index = nextEligible(std::nullopt);
-        if (index < 0) return;
-        if (items_[static_cast<size_t>(index)].lane == Lane::Main) {
-            Item item = take(index);
-            lock.unlock();
-            item.run(item.due);
-            lock.lock();
-            continue;
-        }
-        grant_ = true;
-        wake_.notify_all();
-        wake_.wait(lock, [&] { return !workerBusy_ && nextEligible(Lane::Client) < 0; });
-        grant_ = false;
-    }
+    queue_.deliverUntil(unscaledTime);
 }
 
-void SimulatedMediation::waitUntilDelivered() {
-    std::unique_lock lock(mutex_);
-    if (settings_.waitForDelivery) return;  // every round already waits
-    wake_.wait(lock, [&] {
-        if (workerBusy_) return false;
-        for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-            if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Client) return false;
-        return true;
-    });
-}
+void SimulatedMediation::waitUntilDelivered() { queue_.waitUntilDelivered(); }
 
 void SimulatedMediation::record(double due, std::string event, const std::string& adUnitId) {
     deliveries_.push_back({due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});

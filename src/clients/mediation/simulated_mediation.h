@@ -16,7 +16,6 @@
 // one frame later, reports hidden: the game hears of the focus before the hidden event.
 #include <array>
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "clients/delivery_queue.h"
 #include "clients/mediation/mediation_client.h"
 #include "clients/mediation/mediation_profile.h"
 
@@ -99,17 +99,10 @@ public:
     std::string sdkKey() const;
     std::vector<std::string> testDevices() const;
     const MediationSettings& settings() const { return settings_; }
-    std::thread::id clientThread() const { return thread_.get_id(); }
+    std::thread::id clientThread() const { return queue_.clientThread(); }
 
 private:
-    enum class Lane { Main, Client };
-    struct Item {
-        double due;
-        uint64_t seq;
-        uint64_t notBeforePump;
-        Lane lane;
-        std::function<void(double due)> run;
-    };
+    using Lane = DeliveryQueue::Lane;
     struct Answer {
         int code;
         double latency;
@@ -143,8 +136,6 @@ private:
     // when it is already due: calls made during a frame are answered in a later one.
     void schedule(double due, bool nextPump, Lane lane, std::function<void(double)> run);
     Lane eventLane() const { return settings_.eventsOnMainThread ? Lane::Main : Lane::Client; }
-    long nextEligible(std::optional<Lane> lane) const;
-    Item take(long index);
     void record(double due, std::string event, const std::string& adUnitId);
     void note(std::string call) { calls_.push_back(std::move(call)); }  // under the lock
     // Main thread, under the lock: the outcome of a load asked for now.
@@ -161,7 +152,6 @@ private:
     void display(uint64_t showId, double due);
     void close(uint64_t showId, double due);
     void setFocusLater(bool focused);
-    void workerLoop();
 
     World& world_;
     const MediationSettings settings_;
@@ -169,15 +159,7 @@ private:
     std::mt19937_64 random_;              // main thread only
     std::array<std::vector<int>, 5> script_;  // main thread only; by AdFormat
 
-    mutable std::mutex mutex_;  // guards everything below
-    std::condition_variable wake_;
-    std::vector<Item> items_;   // by (due, seq)
-    uint64_t seq_ = 0;
-    uint64_t pump_ = 0;
-    double clock_ = -1.0;
-    bool grant_ = false;        // the worker may deliver (waiting rounds)
-    bool workerBusy_ = false;
-    bool stop_ = false;
+    mutable std::mutex mutex_;  // guards everything below but the queue, which has its own lock
     std::string sdkKey_;
     std::vector<std::string> testDevices_;
     bool initialized_ = false;
@@ -189,7 +171,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<Delivery> deliveries_;
 
-    std::thread thread_;  // last: started once everything above exists
+    DeliveryQueue queue_;  // last: its thread starts once everything above exists
 };
 
 }  // namespace sky
