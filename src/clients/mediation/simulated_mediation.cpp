@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "clients/ad_overlays.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -35,7 +36,10 @@ SimulatedMediation::SimulatedMediation(World& world, MediationSettings settings)
       script_(settings_.loadScript),
       queue_(settings_.waitForDelivery) {}
 
-SimulatedMediation::~SimulatedMediation() { queue_.stop(); }
+SimulatedMediation::~SimulatedMediation() {
+    queue_.stop();
+    for (int id : overlaysUp_) world_.app().overlays().hide(id);
+}
 
 // ---- delivery ----------------------------------------------------------------------------
 
@@ -48,6 +52,7 @@ void SimulatedMediation::deliverDue() { deliverUntil(world_.time().unscaledTime)
 void SimulatedMediation::deliverUntil(double unscaledTime) {
     assert(std::this_thread::get_id() == mainThread_);
     queue_.deliverUntil(unscaledTime);
+    refreshOverlays();
 }
 
 void SimulatedMediation::waitUntilDelivered() { queue_.waitUntilDelivered(); }
@@ -228,6 +233,7 @@ void SimulatedMediation::display(uint64_t showId, double due) {
         std::lock_guard lock(mutex_);
         if (showing_.id != showId || !showing_.up) return;
         showing_.displayed = true;
+        showing_.displayedAt = due;
         format = showing_.format;
         unit = showing_.adUnitId;
         ad = showing_.ad;
@@ -266,8 +272,9 @@ void SimulatedMediation::close(uint64_t showId, double due) {
         };
         // After the focus change, so that the game is back in front before it hears.
         std::vector<std::function<void(double)>> after;
-        if (format != AdFormat::Rewarded) {
-            after = {hidden};
+        const bool watched = due >= showing_.displayedAt + settings_.adLength(format) - 1e-6;
+        if (format != AdFormat::Rewarded || !watched) {
+            after = {hidden};  // closed early, a rewarded ad earns nothing
         } else {
             switch (settings_.rewardOrder) {
                 case RewardOrder::RewardFirst: after = {reward, hidden}; break;
@@ -332,6 +339,7 @@ void SimulatedMediation::createAdView(AdFormat format, const std::string& adUnit
         return;
     }
     View& view = views_[adUnitId];
+    view.overlayId = kMaxOverlayIds + nextOverlay_++;
     view.state.format = format;
     view.state.position = position;
     if (!initialized_) return scheduleFailure(now, format, adUnitId, MaxErrorCode::kNotInitialised, "SDK not initialised");
@@ -379,28 +387,103 @@ void SimulatedMediation::setAdViewExtraParameter(const std::string& adUnitId, co
 
 void SimulatedMediation::showAdView(const std::string& adUnitId) {
     const double now = world_.time().unscaledTime;
-    std::lock_guard lock(mutex_);
-    note("showView " + adUnitId);
-    auto it = views_.find(adUnitId);
-    if (it == views_.end()) return;
-    View& view = it->second;
-    view.state.visible = true;
-    if (view.state.loaded && !view.revenuePaid) {
-        view.revenuePaid = true;
-        scheduleRevenue(now, true, view.state.format, adUnitId, view.ad);
+    {
+        std::lock_guard lock(mutex_);
+        note("showView " + adUnitId);
+        auto it = views_.find(adUnitId);
+        if (it == views_.end()) return;
+        View& view = it->second;
+        view.state.visible = true;
+        if (view.state.loaded && !view.revenuePaid) {
+            view.revenuePaid = true;
+            scheduleRevenue(now, true, view.state.format, adUnitId, view.ad);
+        }
     }
+    refreshOverlays();
 }
 
 void SimulatedMediation::hideAdView(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
-    note("hideView " + adUnitId);
-    if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.visible = false;
+    {
+        std::lock_guard lock(mutex_);
+        note("hideView " + adUnitId);
+        if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.visible = false;
+    }
+    refreshOverlays();
 }
 
 void SimulatedMediation::destroyAdView(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
-    note("destroyView " + adUnitId);
-    views_.erase(adUnitId);
+    {
+        std::lock_guard lock(mutex_);
+        note("destroyView " + adUnitId);
+        views_.erase(adUnitId);
+    }
+    refreshOverlays();
+}
+
+namespace {
+// Where an ad view of each position sits: the same fractions of the view and of the screen.
+Vec2 placement(AdViewPosition p) {
+    switch (p) {
+        case AdViewPosition::TopLeft: return {0.0f, 1.0f};
+        case AdViewPosition::TopCenter: return {0.5f, 1.0f};
+        case AdViewPosition::TopRight: return {1.0f, 1.0f};
+        case AdViewPosition::Centered: return {0.5f, 0.5f};
+        case AdViewPosition::CenterLeft: return {0.0f, 0.5f};
+        case AdViewPosition::CenterRight: return {1.0f, 0.5f};
+        case AdViewPosition::BottomLeft: return {0.0f, 0.0f};
+        case AdViewPosition::BottomCenter: return {0.5f, 0.0f};
+        case AdViewPosition::BottomRight: return {1.0f, 0.0f};
+    }
+    return {0.5f, 0.0f};
+}
+const char* overlayKind(AdFormat f) {
+    switch (f) {
+        case AdFormat::Banner: return "banner";
+        case AdFormat::MRec: return "mrec";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::AppOpen: return "app_open";
+    }
+    return "";
+}
+}  // namespace
+
+void SimulatedMediation::refreshOverlays() {
+    if (std::this_thread::get_id() != mainThread_) return;
+    const double now = world_.time().unscaledTime;
+    std::vector<ScreenOverlay> up;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [unit, view] : views_) {
+            if (!view.state.visible || !view.state.loaded) continue;
+            const AdViewSize size = adViewSize(view.state.format);
+            const Vec2 at = placement(view.state.position);
+            up.push_back(adViewOverlay(view.overlayId, overlayKind(view.state.format), "MAX", size.width, size.height,
+                                       at.x, at.y));
+        }
+        if (showing_.up && showing_.displayed && !showing_.closing) {
+            const double left = showing_.displayedAt + settings_.adLength(showing_.format) - now;
+            up.push_back(fullScreenAdOverlay(kMaxOverlayIds, overlayKind(showing_.format), "MAX",
+                                             static_cast<float>(std::max(0.0, left)), [this] { closeAd(); }));
+        }
+    }
+    ScreenOverlays& overlays = world_.app().overlays();
+    std::set<int> shownNow;
+    for (ScreenOverlay& o : up) {
+        shownNow.insert(o.id);
+        ScreenOverlay* shown = overlays.find(o.id);
+        if (shown && shown->kind == o.kind) {
+            // Kept in its place in the drawing order.
+            shown->anchor = o.anchor;
+            shown->pivot = o.pivot;
+            shown->secondsLeft = o.secondsLeft;
+        } else {
+            overlays.show(std::move(o));
+        }
+    }
+    for (int id : overlaysUp_)
+        if (!shownNow.count(id)) overlays.hide(id);
+    overlaysUp_ = std::move(shownNow);
 }
 
 void SimulatedMediation::clickAdView(const std::string& adUnitId) {

@@ -13,7 +13,10 @@
 // Events run on the client's thread unless the settings ask for the main thread; revenue
 // events always run on the client's thread. A full-screen ad takes the application's focus
 // while it is up (through the world's dispatcher), gives it back when it closes, and then,
-// one frame later, reports hidden: the game hears of the focus before the hidden event.
+// one frame later, reports hidden: the game hears of the focus before the hidden event. A
+// rewarded ad closed before its end earns no reward. Every ad on screen is a screen
+// overlay: ad views at their position and size while shown and loaded, full-screen ads
+// with their countdown and a Close button.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +127,7 @@ private:
         AdFormat format{};
         std::string adUnitId;
         MaxAdInfo ad;
+        double displayedAt = 0.0;
     };
     struct View {
         AdViewState state;
@@ -130,6 +135,7 @@ private:
         bool revenuePaid = false;
         MaxAdInfo ad;
         uint64_t generation = 0;
+        int overlayId = 0;
     };
 
     // Under the lock. `nextPump` holds the event back until the next delivery round even
@@ -152,12 +158,14 @@ private:
     void display(uint64_t showId, double due);
     void close(uint64_t showId, double due);
     void setFocusLater(bool focused);
+    void refreshOverlays();  // main thread: the ads on screen as overlays
 
     World& world_;
     const MediationSettings settings_;
     const std::thread::id mainThread_;
     std::mt19937_64 random_;              // main thread only
     std::array<std::vector<int>, 5> script_;  // main thread only; by AdFormat
+    std::set<int> overlaysUp_;                // main thread only
 
     mutable std::mutex mutex_;  // guards everything below but the queue, which has its own lock
     std::string sdkKey_;
@@ -167,6 +175,7 @@ private:
     std::map<std::string, View> views_;
     Showing showing_;
     uint64_t showSeq_ = 0;
+    int nextOverlay_ = 1;
     std::vector<LoadRequest> loadRequests_;
     std::vector<std::string> calls_;
     std::vector<Delivery> deliveries_;
