@@ -614,7 +614,9 @@ TEST(AdmobManager, EveryFailureAnswerWritesItsLineAndTheGameGoesOn) {
                                                                "null ad and null error.");
             EXPECT_EQ(errorLine, c.answer == LoadAnswer::Nothing);
         }
-        if (c.format == AdNetworkFormat::Rewarded) EXPECT_FALSE(m.isRewardedLoading);
+        if (c.format == AdNetworkFormat::Rewarded) {
+            EXPECT_FALSE(m.isRewardedLoading);
+        }
     }
 }
 
@@ -653,7 +655,9 @@ TEST(AdmobManager, AnExceptionOfTheClientIsIgnoredAndLeavesTheFlagsAsTheyWere) {
         if (c.call == "initialize") m.isAdsInitialized = false;
         rig.net->setThrows(c.call, true);
         EXPECT_NO_THROW(c.ask(m));
-        if (c.unchanged) EXPECT_TRUE(c.unchanged(m));
+        if (c.unchanged) {
+            EXPECT_TRUE(c.unchanged(m));
+        }
         rig.net->setThrows(c.call, false);
         rig.run(1.0);  // the game goes on
     }
