@@ -407,6 +407,22 @@ def panel_button(name, position, text, binding=None):
     return ui(name, at([0.5, 0.5]), position, [240, 100], components)
 
 
+def idle_ad(panel):
+    """What a result panel carries for ads: the banner at the top, the medium rectangle while
+    it is open, and the idle-touch interstitial with its warning (a player looking at a
+    result panel touches nothing only when idle; no flight is ever cut into)."""
+    warning = panel + "/IdleWarning"
+    components = [{"type": "ShowBanner"}, {"type": "ShowMediumBanner"},
+                  {"type": "TouchDetector", "Showing_ad": warning, "fill": warning + "/Fill",
+                   "text": warning + "/Text"}]
+    child = ui("IdleWarning", at([0.5, 0]), [0, -40], [420, 60], [image((0, 0, 0, 0.6), "panel")],
+               [ui("Fill", [[0, 0], [1, 1]], [0, 0], [0, 0],
+                   [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]),
+                ui("Text", [[0, 0], [1, 1]], [0, 0], [0, 0], [label("SHOWING AD IN 5", 30)], active=False)],
+               active=False)
+    return components, child
+
+
 def canvas(water_zones):
     stretch = [[0, 0], [1, 1]]
     return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
@@ -447,14 +463,17 @@ def canvas(water_zones):
                                  click("Director", "DidaHandler.ControlsButton")),
                     panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt"))],
                    active=False),
-                ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0.3, 0, 0, 0.85), "panel")],
+                ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450],
+                   [image((0.3, 0, 0, 0.85), "panel")] + idle_ad("Canvas/FailPanel")[0],
                    [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
                     panel_button("RestartButton", [-150, -120], "Restart",
                                  clicks(("GameManager", "GameManager.ReStartBtn"),
                                         ("Loader", "ZebAsync_Loading.loadButton"))),
-                    panel_button("HomeButton", [150, -120], "Home", click("GameManager", "GameManager.HomeBtn"))],
+                    panel_button("HomeButton", [150, -120], "Home", click("GameManager", "GameManager.HomeBtn")),
+                    idle_ad("Canvas/FailPanel")[1]],
                    active=False),
-                ui("CompletePanel", at([0.5, 0.5]), [0, 0], [700, 450], [image((0, 0.3, 0, 0.85), "panel")],
+                ui("CompletePanel", at([0.5, 0.5]), [0, 0], [700, 450],
+                   [image((0, 0.3, 0, 0.85), "panel")] + idle_ad("Canvas/CompletePanel")[0],
                    [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 60)]),
                     panel_button("NextButton", [-220, -120], "Next", click("GameManager", "GameManager.NextBtn")),
                     panel_button("ReplayButton", [0, -120], "Replay",
@@ -462,12 +481,13 @@ def canvas(water_zones):
                                         ("Loader", "ZebAsync_Loading.loadButton"))),
                     panel_button("HomeButton", [220, -120], "Home", click("GameManager", "GameManager.HomeBtn")),
                     panel_button("CoinsButton", [0, 20], "+500 coins",
-                                 click("GameManager", "GameManager.Rewarded_Coins"))], active=False),
+                                 click("GameManager", "GameManager.Rewarded_Coins")),
+                    idle_ad("Canvas/CompletePanel")[1]], active=False),
                 ui("PauseButton", at([1, 1]), [-160, -60], [80, 80],
                    [clicks(("GameManager", "GameManager.GamePause"), ("Canvas/PausePanel", "PanelSwitch.Open")),
                     image((1, 1, 1, 0.8), "pause")]),
                 ui("PausePanel", at([0.5, 0.5]), [0, 0], [700, 450],
-                   [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}],
+                   [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}, {"type": "ShowMediumBanner"}],
                    [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
                     panel_button("ResumeButton", [-220, -120], "Resume",
                                  clicks(("GameManager", "GameManager.ReSumeBtn"), ("Canvas/PausePanel", "PanelSwitch.Close"))),

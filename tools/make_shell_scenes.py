@@ -62,7 +62,13 @@ def boot():
         "comment": "Written by tools/make_shell_scenes.py.",
         "objects": [
             {"name": "Analytics", "tag": "GameController", "components": [{"type": "FirebaseHandler"}]},
-            {"name": "Ads", "tag": "GameController", "components": [{"type": "AdsManagerWrapper"}]},
+            # The MAX manager starts once a network has been seen; the AdMob manager serves
+            # the banners; an app-open ad is asked for 7 seconds in.
+            {"name": "Ads", "tag": "GameController",
+             "components": [{"type": "Ads_Active"}, {"type": "AdsManagerWrapper", "enabled": False}]},
+            {"name": "AdmobAds", "tag": "GameController",
+             "components": [{"type": "AdmobAdsManager", "UseTestAds": True}]},
+            {"name": "AppOpen", "tag": "GameController", "components": [{"type": "AppOpenShow"}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
                              "privacyPanel": "Canvas/PrivacyPanel"}]},
@@ -108,6 +114,15 @@ def selection_panel(mode):
                                call("Loader", "ZebAsync_Loading.loadButton")], (0.5, 0.08), text="Play")]}
 
 
+def idle_warning():
+    """The warning of the menu's idle-touch interstitial, from 11 seconds without a touch."""
+    return {"name": "IdleWarning", "tag": "UI", "active": False,
+            "components": [rect([0.5, 0], [0, 60], [420, 60]), {"type": "Image", "color": [0, 0, 0, 0.6]}],
+            "children": [{"name": "Fill", "tag": "UI",
+                          "components": [stretch(), {"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]},
+                         dict(label("Text", "SHOWING AD IN 5", size=(420, 60)), active=False)]}
+
+
 def menu():
     mode_buttons = [
         button("Mode%d" % (m + 1), [call("Menu", "MainMenuHandler.Select_mode", m),
@@ -124,7 +139,13 @@ def menu():
                              "LevelSelction_Panel3": sel % 3, "LevelSelction_Panel4": sel % 4,
                              "Loading_Panel": "Canvas/LoadingPanel", "Plane": "MenuPlane",
                              "SettingPanel": "Canvas/SettingPanel", "ExitPanel": "Canvas/ExitPanel",
-                             "CoinText": "Canvas/MainMenu/Coins"}]},
+                             "CoinText": "Canvas/MainMenu/Coins"},
+                            {"type": "AdiconLink"}]},
+            # The menu's ads: the banner at the top from the first screen on, and an
+            # interstitial after 17 seconds without a touch.
+            {"name": "MenuAds", "tag": "GameController",
+             "components": [{"type": "TouchDetector", "Showing_ad": "Canvas/IdleWarning",
+                             "fill": "Canvas/IdleWarning/Fill", "text": "Canvas/IdleWarning/Text"}]},
             {"name": "LevelSelection", "tag": "GameController",
              "components": [{"type": "ZebLevelSelectionManager",
                              "Levels": [sel % 1 + "/Level%d" % (i + 1) for i in range(LEVELS_PER_MODE[0])],
@@ -139,14 +160,16 @@ def menu():
             {"name": "MenuPlane", "tag": "Player", "active": False, "position": [0, 2, 10]},
             {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
              "children": [
-                 {"name": "MainMenu", "tag": "UI", "components": [stretch(), {"type": "Image"}],
+                 {"name": "MainMenu", "tag": "UI", "components": [stretch(), {"type": "Image"}, {"type": "ShowBanner"}],
                   "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120)),
                                label("Coins", "$0", (0.9, 0.93), size=(200, 60)),
                                button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0.5),
                                       (0, 80), text="Play"),
                                button("SettingsButton", [call("Menu", "MainMenuHandler.SettingBtn")], (0.1, 0.1),
                                       text="Settings"),
-                               button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0.1), text="Exit")]
+                               button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0.1), text="Exit"),
+                               button("MoreGamesButton", [call("Menu", "AdiconLink.AdIconLink")], (0.5, 0.1),
+                                      text="More games")]
                   + mode_buttons},
                  {"name": "SettingPanel", "tag": "UI", "active": False,
                   "components": [stretch(), {"type": "Image"}],
@@ -157,7 +180,7 @@ def menu():
                   "components": [stretch(), {"type": "Image"}],
                   "children": [button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
                                button("No", [call("Menu", "MainMenuHandler.ExitNo")], (0.6, 0.5), text="No")]},
-             ] + [selection_panel(m) for m in range(4)] + [loading_panel()]},
+             ] + [selection_panel(m) for m in range(4)] + [loading_panel(), idle_warning()]},
         ],
     }
 

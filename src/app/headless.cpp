@@ -8,6 +8,8 @@
 #include "app/autopilot.h"
 #include "app/dump.h"
 #include "app/input_script.h"
+#include "clients/ad_network/ad_network_profile.h"
+#include "clients/ad_network/simulated_ad_network.h"
 #include "clients/analytics/simulated_analytics.h"
 #include "clients/clients.h"
 #include "clients/mediation/mediation_client.h"
@@ -49,6 +51,14 @@ int runHeadless(const Options& options) {
             return 2;
         }
     }
+    AdNetworkSettings admobSettings;
+    if (!options.admobProfile.empty()) {
+        std::string error;
+        if (!loadAdNetworkProfile(options.admobProfile, admobSettings, error)) {
+            std::fprintf(stderr, "skyward: %s\n", error.c_str());
+            return 2;
+        }
+    }
     InputScript script;
     if (!options.script.empty()) {
         std::vector<std::string> problems;
@@ -65,6 +75,9 @@ int runHeadless(const Options& options) {
     auto mediation = std::make_unique<SimulatedMediation>(world, adSettings);
     SimulatedMediation* ads = mediation.get();
     clients().mediation = std::move(mediation);
+    auto network = std::make_unique<SimulatedAdNetwork>(world, admobSettings);
+    SimulatedAdNetwork* admob = network.get();
+    clients().adNetwork = std::move(network);
     struct ClientsGoFirst {
         ~ClientsGoFirst() { clients() = Clients{}; }
     } clientsGoFirst;
@@ -86,6 +99,7 @@ int runHeadless(const Options& options) {
                                                                      : Autopilot::Goal::FlyTheRoute);
     world.setPlatformEvents([&] {
         ads->deliverDue();  // ad events due by now reach the game before this frame runs
+        admob->deliverDue();
         script.apply(world, world.time().unscaledTime);
         if (pilot) pilot->step();
     });

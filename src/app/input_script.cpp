@@ -127,8 +127,13 @@ void InputScript::apply(World& world, double now) {
         } else if (c.verb == "focus") {
             world.app().setFocus(c.on);
         } else if (c.verb == "close-ad") {
-            // The player closes the full-screen ad on screen.
-            if (auto* ads = dynamic_cast<SimulatedMediation*>(clients().mediation.get())) ads->closeAd();
+            // The player taps Close on the full-screen ad on screen, whichever client shows it.
+            ScreenOverlays& overlays = world.app().overlays();
+            for (const ScreenOverlay& o : overlays.items())
+                if (o.fullScreen && !o.buttons.empty() && o.buttons[0] == "Close") {
+                    overlays.press(o.id, 0);
+                    break;
+                }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "clients/clients.h"
 
+#include "clients/ad_network/ad_network_client.h"
 #include "clients/analytics/analytics_client.h"
 #include "clients/mediation/mediation_client.h"
 
@@ -12,5 +13,6 @@ Clients& clients() {
 
 AnalyticsClient* analyticsClient() { return clients().analytics.get(); }
 MediationClient* mediationClient() { return clients().mediation.get(); }
+AdNetworkClient* adNetworkClient() { return clients().adNetwork.get(); }
 
 }  // namespace sky

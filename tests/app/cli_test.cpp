@@ -66,6 +66,11 @@ TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
         {"--headless --seconds 1 --ads-profile '" + (dir / "none.json").string() + "'", "none.json: cannot be read"},
         {"--headless --seconds 1 --ads-profile '" + write("p.json", R"({"fillRate": 2})").string() + "'",
          "'fillRate': must be from 0 to 1"},
+        {"--headless --seconds 1 --admob-profile '" + (dir / "none.json").string() + "'", "none.json: cannot be read"},
+        {"--headless --seconds 1 --admob-profile '" + write("a.json", R"({"fillRate": 2, "colour": 1})").string() + "'",
+         "'fillRate': must be from 0 to 1"},
+        {"--headless --seconds 1 --admob-profile '" + write("b.json", R"({"fillRate": 2, "colour": 1})").string() + "'",
+         "'colour': unknown key"},
         {"prefs frobnicate", "prefs takes"},
     };
     for (const Case& c : cases) {

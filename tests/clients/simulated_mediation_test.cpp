@@ -620,5 +620,45 @@ TEST(MediationProfile, AProblemNamesItsKeyAndChangesNothing) {
     EXPECT_NE(error.find("/nonexistent/ads.json"), std::string::npos) << error;
 }
 
+TEST(SimulatedMediation, AdsOnScreenAreOverlaysAndARewardedAdClosedEarlyEarnsNothing) {
+    MediationSettings s = steady();
+    s.rewardedLength = 3.0;
+    Rig rig(s);
+    auto overlay = [&](const std::string& kind) -> const ScreenOverlay* {
+        for (const ScreenOverlay& o : rig.world.app().overlays().items())
+            if (o.kind == kind && o.network == "MAX") return &o;
+        return nullptr;
+    };
+    rig.initialise();
+    rig.sim->createMRec("mrec-unit", AdViewPosition::BottomLeft);
+    rig.sim->showAdView("mrec-unit");
+    ASSERT_TRUE(rig.runUntil("MREC loaded"));
+    rig.frame();
+    const ScreenOverlay* mrec = overlay("mrec");
+    ASSERT_NE(mrec, nullptr);
+    EXPECT_EQ(mrec->size, Vec2(600.0f, 500.0f));
+    EXPECT_EQ(mrec->anchor, Vec2(0.0f, 0.0f));
+    rig.sim->hideAdView("mrec-unit");
+    EXPECT_EQ(overlay("mrec"), nullptr);
+
+    rig.sim->loadRewardedAd(kRewarded);
+    ASSERT_TRUE(rig.runUntil("REWARDED loaded"));
+    rig.sim->showRewardedAd(kRewarded);
+    ASSERT_TRUE(rig.runUntil("REWARDED displayed"));
+    rig.frame();
+    const ScreenOverlay* ad = overlay("rewarded");
+    ASSERT_NE(ad, nullptr);
+    EXPECT_TRUE(ad->fullScreen);
+    EXPECT_EQ(ad->label, "Test ad · rewarded");
+    EXPECT_GT(ad->secondsLeft, 2.5f);
+    EXPECT_EQ(ad->buttons, std::vector<std::string>{"Close"});
+    rig.run(1.0);
+    rig.world.app().overlays().press(overlay("rewarded")->id, 0);  // the player taps Close
+    ASSERT_TRUE(rig.runUntil("REWARDED hidden"));
+    rig.run(0.5);
+    EXPECT_FALSE(rig.heard("REWARDED reward"));
+    EXPECT_EQ(overlay("rewarded"), nullptr);
+}
+
 }  // namespace
 }  // namespace sky

@@ -1,11 +1,10 @@
 #include "clients/mediation/mediation_profile.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "clients/profile_reader.h"
 
 namespace sky {
 
@@ -26,9 +25,9 @@ bool formatByLabel(const std::string& label, AdFormat& out) {
 }
 
 // Reads one profile into a copy of the settings; the first problem stops it.
-class ProfileReader {
+class ProfileReader : ProfileReaderBase {
 public:
-    ProfileReader(MediationSettings& s, std::string& problem) : s_(s), problem_(problem) {}
+    ProfileReader(MediationSettings& s, std::string& problem) : ProfileReaderBase(problem), s_(s) {}
 
     bool read(const Json& root) {
         if (!root.is_object()) return fail("", "the profile must be a JSON object");
@@ -57,37 +56,6 @@ public:
     }
 
 private:
-    bool fail(const std::string& key, const std::string& what) {
-        problem_ = key.empty() ? what : "'" + key + "': " + what;
-        return false;
-    }
-    bool number(const std::string& key, const Json& v, double& out) {
-        if (!v.is_number()) return fail(key, "expected a number, got " + v.dump());
-        out = v.get<double>();
-        if (!std::isfinite(out)) return fail(key, "expected a finite number");
-        return true;
-    }
-    bool seconds(const std::string& key, const Json& v, double& out, bool positive) {
-        double d = 0.0;
-        if (!number(key, v, d)) return false;
-        if (positive ? d <= 0.0 : d < 0.0)
-            return fail(key, std::string(positive ? "must be more than 0" : "must not be negative") +
-                                 " seconds, got " + v.dump());
-        out = d;
-        return true;
-    }
-    bool share(const std::string& key, const Json& v, double& out) {
-        double d = 0.0;
-        if (!number(key, v, d)) return false;
-        if (d < 0.0 || d > 1.0) return fail(key, "must be from 0 to 1, got " + v.dump());
-        out = d;
-        return true;
-    }
-    bool flag(const std::string& key, const Json& v, bool& out) {
-        if (!v.is_boolean()) return fail(key, "expected true or false, got " + v.dump());
-        out = v.get<bool>();
-        return true;
-    }
     bool adLengths(const Json& v) {
         if (!v.is_object()) return fail("adLength", "expected an object of INTER, REWARDED and APP_OPEN seconds");
         for (auto it = v.begin(); it != v.end(); ++it) {
@@ -144,7 +112,6 @@ private:
     }
 
     MediationSettings& s_;
-    std::string& problem_;
 };
 
 }  // namespace
@@ -175,32 +142,18 @@ const char* rewardOrderName(RewardOrder order) {
 
 bool parseMediationProfile(const std::string& text, const std::string& source, MediationSettings& settings,
                            std::string& error) {
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = source + ": not valid JSON: " + e.what();
-        return false;
-    }
     MediationSettings read = settings;
-    std::string problem;
-    if (!ProfileReader(read, problem).read(root)) {
-        error = source + ": " + problem;
+    if (!parseProfileText(text, source, error,
+                          [&](const Json& root, std::string& problem) { return ProfileReader(read, problem).read(root); }))
         return false;
-    }
     settings = std::move(read);
     return true;
 }
 
 bool loadMediationProfile(const std::filesystem::path& file, MediationSettings& settings, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseMediationProfile(text.str(), file.string(), settings, error);
+    return readProfileFile(file, error, [&](const std::string& text, const std::string& source, std::string& e) {
+        return parseMediationProfile(text, source, settings, e);
+    });
 }
 
 }  // namespace sky

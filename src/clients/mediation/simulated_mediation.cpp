@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "clients/ad_overlays.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -32,128 +33,29 @@ SimulatedMediation::SimulatedMediation(World& world, MediationSettings settings)
       settings_(std::move(settings)),
       mainThread_(std::this_thread::get_id()),
       random_(world.settings().seed),
-      script_(settings_.loadScript) {
-    thread_ = std::thread([this] { workerLoop(); });
-}
+      script_(settings_.loadScript),
+      queue_(settings_.waitForDelivery) {}
 
 SimulatedMediation::~SimulatedMediation() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
+    queue_.stop();
+    for (int id : overlaysUp_) world_.app().overlays().hide(id);
 }
 
 // ---- delivery ----------------------------------------------------------------------------
 
 void SimulatedMediation::schedule(double due, bool nextPump, Lane lane, std::function<void(double)> run) {
-    Item item{due, seq_++, pump_ + (nextPump ? 1 : 0), lane, std::move(run)};
-    auto at = std::upper_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
-        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
-    });
-    items_.insert(at, std::move(item));
-}
-
-long SimulatedMediation::nextEligible(std::optional<Lane> lane) const {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const Item& it = items_[i];
-        if (it.due > clock_) break;
-        if (it.notBeforePump > pump_) continue;
-        if (lane && it.lane != *lane) return -1;  // an earlier event of the other lane goes first
-        return static_cast<long>(i);
-    }
-    return -1;
-}
-
-SimulatedMediation::Item SimulatedMediation::take(long index) {
-    Item item = std::move(items_[static_cast<size_t>(index)]);
-    items_.erase(items_.begin() + index);
-    return item;
-}
-
-void SimulatedMediation::workerLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        long index = -1;
-        wake_.wait(lock, [&] {
-            if (stop_) return true;
-            if (!settings_.waitForDelivery) {
-                // Free-running: the client's own events, in their order, as soon as they are due.
-                for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-                    if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Client) {
-                        index = static_cast<long>(i);
-                        return true;
-                    }
-                return false;
-            }
-            index = grant_ ? nextEligible(Lane::Client) : -1;
-            return index >= 0;
-        });
-        if (stop_) return;
-        Item item = take(index);
-        workerBusy_ = true;
-        lock.unlock();
-        item.run(item.due);
-        lock.lock();
-        workerBusy_ = false;
-        wake_.notify_all();
-    }
+    queue_.schedule(due, nextPump, lane, std::move(run));
 }
 
 void SimulatedMediation::deliverDue() { deliverUntil(world_.time().unscaledTime); }
 
 void SimulatedMediation::deliverUntil(double unscaledTime) {
     assert(std::this_thread::get_id() == mainThread_);
-    std::unique_lock lock(mutex_);
-    clock_ = std::max(clock_, unscaledTime);
-    ++pump_;
-    if (!settings_.waitForDelivery) {
-        wake_.notify_all();
-        for (;;) {
-            long index = -1;
-            for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-                if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Main) {
-                    index = static_cast<long>(i);
-                    break;
-                }
-            if (index < 0) return;
-            Item item = take(index);
-            lock.unlock();
-            item.run(item.due);
-            lock.lock();
-        }
-    }
-    // One event at a time in due order: main-thread events here, the client's on its
-    // thread while this one waits, so the order never depends on scheduling.
-    for (;;) {
-        wake_.wait(lock, [&] { return !workerBusy_; });
-        const long index = nextEligible(std::nullopt);
-        if (index < 0) return;
-        if (items_[static_cast<size_t>(index)].lane == Lane::Main) {
-            Item item = take(index);
-            lock.unlock();
-            item.run(item.due);
-            lock.lock();
-            continue;
-        }
-        grant_ = true;
-        wake_.notify_all();
-        wake_.wait(lock, [&] { return !workerBusy_ && nextEligible(Lane::Client) < 0; });
-        grant_ = false;
-    }
+    queue_.deliverUntil(unscaledTime);
+    refreshOverlays();
 }
 
-void SimulatedMediation::waitUntilDelivered() {
-    std::unique_lock lock(mutex_);
-    if (settings_.waitForDelivery) return;  // every round already waits
-    wake_.wait(lock, [&] {
-        if (workerBusy_) return false;
-        for (size_t i = 0; i < items_.size() && items_[i].due <= clock_; ++i)
-            if (items_[i].notBeforePump <= pump_ && items_[i].lane == Lane::Client) return false;
-        return true;
-    });
-}
+void SimulatedMediation::waitUntilDelivered() { queue_.waitUntilDelivered(); }
 
 void SimulatedMediation::record(double due, std::string event, const std::string& adUnitId) {
     deliveries_.push_back({due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
@@ -331,6 +233,7 @@ void SimulatedMediation::display(uint64_t showId, double due) {
         std::lock_guard lock(mutex_);
         if (showing_.id != showId || !showing_.up) return;
         showing_.displayed = true;
+        showing_.displayedAt = due;
         format = showing_.format;
         unit = showing_.adUnitId;
         ad = showing_.ad;
@@ -369,8 +272,9 @@ void SimulatedMediation::close(uint64_t showId, double due) {
         };
         // After the focus change, so that the game is back in front before it hears.
         std::vector<std::function<void(double)>> after;
-        if (format != AdFormat::Rewarded) {
-            after = {hidden};
+        const bool watched = due >= showing_.displayedAt + settings_.adLength(format) - 1e-6;
+        if (format != AdFormat::Rewarded || !watched) {
+            after = {hidden};  // closed early, a rewarded ad earns nothing
         } else {
             switch (settings_.rewardOrder) {
                 case RewardOrder::RewardFirst: after = {reward, hidden}; break;
@@ -435,6 +339,7 @@ void SimulatedMediation::createAdView(AdFormat format, const std::string& adUnit
         return;
     }
     View& view = views_[adUnitId];
+    view.overlayId = kMaxOverlayIds + nextOverlay_++;
     view.state.format = format;
     view.state.position = position;
     if (!initialized_) return scheduleFailure(now, format, adUnitId, MaxErrorCode::kNotInitialised, "SDK not initialised");
@@ -482,28 +387,103 @@ void SimulatedMediation::setAdViewExtraParameter(const std::string& adUnitId, co
 
 void SimulatedMediation::showAdView(const std::string& adUnitId) {
     const double now = world_.time().unscaledTime;
-    std::lock_guard lock(mutex_);
-    note("showView " + adUnitId);
-    auto it = views_.find(adUnitId);
-    if (it == views_.end()) return;
-    View& view = it->second;
-    view.state.visible = true;
-    if (view.state.loaded && !view.revenuePaid) {
-        view.revenuePaid = true;
-        scheduleRevenue(now, true, view.state.format, adUnitId, view.ad);
+    {
+        std::lock_guard lock(mutex_);
+        note("showView " + adUnitId);
+        auto it = views_.find(adUnitId);
+        if (it == views_.end()) return;
+        View& view = it->second;
+        view.state.visible = true;
+        if (view.state.loaded && !view.revenuePaid) {
+            view.revenuePaid = true;
+            scheduleRevenue(now, true, view.state.format, adUnitId, view.ad);
+        }
     }
+    refreshOverlays();
 }
 
 void SimulatedMediation::hideAdView(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
-    note("hideView " + adUnitId);
-    if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.visible = false;
+    {
+        std::lock_guard lock(mutex_);
+        note("hideView " + adUnitId);
+        if (auto it = views_.find(adUnitId); it != views_.end()) it->second.state.visible = false;
+    }
+    refreshOverlays();
 }
 
 void SimulatedMediation::destroyAdView(const std::string& adUnitId) {
-    std::lock_guard lock(mutex_);
-    note("destroyView " + adUnitId);
-    views_.erase(adUnitId);
+    {
+        std::lock_guard lock(mutex_);
+        note("destroyView " + adUnitId);
+        views_.erase(adUnitId);
+    }
+    refreshOverlays();
+}
+
+namespace {
+// Where an ad view of each position sits: the same fractions of the view and of the screen.
+Vec2 placement(AdViewPosition p) {
+    switch (p) {
+        case AdViewPosition::TopLeft: return {0.0f, 1.0f};
+        case AdViewPosition::TopCenter: return {0.5f, 1.0f};
+        case AdViewPosition::TopRight: return {1.0f, 1.0f};
+        case AdViewPosition::Centered: return {0.5f, 0.5f};
+        case AdViewPosition::CenterLeft: return {0.0f, 0.5f};
+        case AdViewPosition::CenterRight: return {1.0f, 0.5f};
+        case AdViewPosition::BottomLeft: return {0.0f, 0.0f};
+        case AdViewPosition::BottomCenter: return {0.5f, 0.0f};
+        case AdViewPosition::BottomRight: return {1.0f, 0.0f};
+    }
+    return {0.5f, 0.0f};
+}
+const char* overlayKind(AdFormat f) {
+    switch (f) {
+        case AdFormat::Banner: return "banner";
+        case AdFormat::MRec: return "mrec";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::Rewarded: return "rewarded";
+        case AdFormat::AppOpen: return "app_open";
+    }
+    return "";
+}
+}  // namespace
+
+void SimulatedMediation::refreshOverlays() {
+    if (std::this_thread::get_id() != mainThread_) return;
+    const double now = world_.time().unscaledTime;
+    std::vector<ScreenOverlay> up;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [unit, view] : views_) {
+            if (!view.state.visible || !view.state.loaded) continue;
+            const AdViewSize size = adViewSize(view.state.format);
+            const Vec2 at = placement(view.state.position);
+            up.push_back(adViewOverlay(view.overlayId, overlayKind(view.state.format), "MAX", size.width, size.height,
+                                       at.x, at.y));
+        }
+        if (showing_.up && showing_.displayed && !showing_.closing) {
+            const double left = showing_.displayedAt + settings_.adLength(showing_.format) - now;
+            up.push_back(fullScreenAdOverlay(kMaxOverlayIds, overlayKind(showing_.format), "MAX",
+                                             static_cast<float>(std::max(0.0, left)), [this] { closeAd(); }));
+        }
+    }
+    ScreenOverlays& overlays = world_.app().overlays();
+    std::set<int> shownNow;
+    for (ScreenOverlay& o : up) {
+        shownNow.insert(o.id);
+        ScreenOverlay* shown = overlays.find(o.id);
+        if (shown && shown->kind == o.kind) {
+            // Kept in its place in the drawing order.
+            shown->anchor = o.anchor;
+            shown->pivot = o.pivot;
+            shown->secondsLeft = o.secondsLeft;
+        } else {
+            overlays.show(std::move(o));
+        }
+    }
+    for (int id : overlaysUp_)
+        if (!shownNow.count(id)) overlays.hide(id);
+    overlaysUp_ = std::move(shownNow);
 }
 
 void SimulatedMediation::clickAdView(const std::string& adUnitId) {

@@ -13,19 +13,23 @@
 // Events run on the client's thread unless the settings ask for the main thread; revenue
 // events always run on the client's thread. A full-screen ad takes the application's focus
 // while it is up (through the world's dispatcher), gives it back when it closes, and then,
-// one frame later, reports hidden: the game hears of the focus before the hidden event.
+// one frame later, reports hidden: the game hears of the focus before the hidden event. A
+// rewarded ad closed before its end earns no reward. Every ad on screen is a screen
+// overlay: ad views at their position and size while shown and loaded, full-screen ads
+// with their countdown and a Close button.
 #include <array>
 #include <cstdint>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "clients/delivery_queue.h"
 #include "clients/mediation/mediation_client.h"
 #include "clients/mediation/mediation_profile.h"
 
@@ -99,17 +103,10 @@ public:
     std::string sdkKey() const;
     std::vector<std::string> testDevices() const;
     const MediationSettings& settings() const { return settings_; }
-    std::thread::id clientThread() const { return thread_.get_id(); }
+    std::thread::id clientThread() const { return queue_.clientThread(); }
 
 private:
-    enum class Lane { Main, Client };
-    struct Item {
-        double due;
-        uint64_t seq;
-        uint64_t notBeforePump;
-        Lane lane;
-        std::function<void(double due)> run;
-    };
+    using Lane = DeliveryQueue::Lane;
     struct Answer {
         int code;
         double latency;
@@ -130,6 +127,7 @@ private:
         AdFormat format{};
         std::string adUnitId;
         MaxAdInfo ad;
+        double displayedAt = 0.0;
     };
     struct View {
         AdViewState state;
@@ -137,14 +135,13 @@ private:
         bool revenuePaid = false;
         MaxAdInfo ad;
         uint64_t generation = 0;
+        int overlayId = 0;
     };
 
     // Under the lock. `nextPump` holds the event back until the next delivery round even
     // when it is already due: calls made during a frame are answered in a later one.
     void schedule(double due, bool nextPump, Lane lane, std::function<void(double)> run);
     Lane eventLane() const { return settings_.eventsOnMainThread ? Lane::Main : Lane::Client; }
-    long nextEligible(std::optional<Lane> lane) const;
-    Item take(long index);
     void record(double due, std::string event, const std::string& adUnitId);
     void note(std::string call) { calls_.push_back(std::move(call)); }  // under the lock
     // Main thread, under the lock: the outcome of a load asked for now.
@@ -161,23 +158,16 @@ private:
     void display(uint64_t showId, double due);
     void close(uint64_t showId, double due);
     void setFocusLater(bool focused);
-    void workerLoop();
+    void refreshOverlays();  // main thread: the ads on screen as overlays
 
     World& world_;
     const MediationSettings settings_;
     const std::thread::id mainThread_;
     std::mt19937_64 random_;              // main thread only
     std::array<std::vector<int>, 5> script_;  // main thread only; by AdFormat
+    std::set<int> overlaysUp_;                // main thread only
 
-    mutable std::mutex mutex_;  // guards everything below
-    std::condition_variable wake_;
-    std::vector<Item> items_;   // by (due, seq)
-    uint64_t seq_ = 0;
-    uint64_t pump_ = 0;
-    double clock_ = -1.0;
-    bool grant_ = false;        // the worker may deliver (waiting rounds)
-    bool workerBusy_ = false;
-    bool stop_ = false;
+    mutable std::mutex mutex_;  // guards everything below but the queue, which has its own lock
     std::string sdkKey_;
     std::vector<std::string> testDevices_;
     bool initialized_ = false;
@@ -185,11 +175,12 @@ private:
     std::map<std::string, View> views_;
     Showing showing_;
     uint64_t showSeq_ = 0;
+    int nextOverlay_ = 1;
     std::vector<LoadRequest> loadRequests_;
     std::vector<std::string> calls_;
     std::vector<Delivery> deliveries_;
 
-    std::thread thread_;  // last: started once everything above exists
+    DeliveryQueue queue_;  // last: its thread starts once everything above exists
 };
 
 }  // namespace sky

@@ -2,6 +2,8 @@
 // The ad vocabulary both ad managers share.
 #include <cstdint>
 
+#include "clients/ad_network/ad_network_client.h"
+
 namespace sky {
 
 // The load state of one ad format.
@@ -15,7 +17,6 @@ enum class AdLoadingStatus : int32_t {
 // Whether this device shows ads at all.
 enum class AdType : int32_t { NOAds = 0, Ads = 1 };
 
-// The AdMob client's screen anchors for a banner.
-enum class AdPosition { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
+// The AdMob client's screen anchors for a banner: AdPosition, from the client.
 
 }  // namespace sky

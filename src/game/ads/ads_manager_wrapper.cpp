@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <tuple>
 
 #include "clients/clients.h"
 #include "engine/world.h"
@@ -111,9 +110,8 @@ void AdsManagerWrapper::onStart() {
 
 void AdsManagerWrapper::onDestroy() {
     // A client replaced meanwhile took its lists with it.
-    if (subscribedTo_ && subscribedTo_ == mediationClient())
-        for (auto& remove : unsubscribe_) remove();
-    unsubscribe_.clear();
+    if (subscribedTo_ && subscribedTo_ == mediationClient()) subscriptions_.removeAll();
+    subscriptions_.forget();
     subscribedTo_ = nullptr;
     if (Instance.get() == this) Instance = nullptr;
 }
@@ -124,20 +122,12 @@ template <class... Args>
 void AdsManagerWrapper::listen(EventList<Args...>& list, void (AdsManagerWrapper::*work)(Args...)) {
     MediationClient* c = client();
     if (subscribedTo_ != c) {
-        unsubscribe_.clear();
+        subscriptions_.forget();
         subscribedTo_ = c;
     }
-    // Captured here, on the main thread: the handler runs on the client's thread, where
-    // neither World::current() nor the handle table may be read.
+    // The MAX client hands nothing over itself: the world's dispatcher carries the work.
     World* world = &this->world();
-    const Ref<AdsManagerWrapper> self(this);
-    const auto token = list.add([world, self, work](Args... args) {
-        world->dispatcher().post([self, work, values = std::make_tuple(std::decay_t<Args>(args)...)] {
-            if (AdsManagerWrapper* manager = self.get())
-                std::apply([&](const auto&... v) { (manager->*work)(v...); }, values);
-        });
-    });
-    unsubscribe_.push_back([&list, token] { list.remove(token); });
+    subscriptions_.listen(list, this, work, [world](std::function<void()> w) { world->dispatcher().post(std::move(w)); });
 }
 
 // ---- initialisation ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "clients/mediation/mediation_client.h"
 #include "engine/component.h"
+#include "game/ads/ad_hand_off.h"
 #include "game/ads/ad_types.h"
 #include "game/ads/grs_ad_ids.h"
 
@@ -96,7 +97,7 @@ protected:
     void onDestroy() override;
 
 private:
-    // Adds a handler to `list` that posts `work` to the main thread.
+    // Adds a handler to `list` that hands `work` to the main thread.
     template <class... Args>
     void listen(EventList<Args...>& list, void (AdsManagerWrapper::*work)(Args...));
     MediationClient* client() const;
@@ -138,7 +139,7 @@ private:
 
     // The client whose lists hold this manager's handlers, and how to take them out again.
     MediationClient* subscribedTo_ = nullptr;
-    std::vector<std::function<void()>> unsubscribe_;
+    AdSubscriptions subscriptions_;
 };
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 
 #include "engine/class_flags.h"
 #include "engine/type_registry.h"
+#include "game/ads/ad_triggers.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/ads/ads_manager_wrapper.h"
 #include "game/ads/grs_ad_ids.h"
@@ -37,6 +38,32 @@ void registerAdsTypes() {
         .op("ShowMediumBanner", &M::ShowMediumBanner)
         .op("HideSmallBannerEvent", &M::HideSmallBannerEvent)
         .op("HideMediumBanner", &M::HideMediumBanner);
+
+    using A = AdmobAdsManager;
+    r.add<A>("AdmobAdsManager")
+        .field("admob_AppID", &A::admob_AppID)
+        .field("admob_InterID", &A::admob_InterID)
+        .field("admob_StaticInterID", &A::admob_StaticInterID)
+        .field("admob_BannerID", &A::admob_BannerID)
+        .field("admob_MRecID", &A::admob_MRecID)
+        .field("admob_rewardID", &A::admob_rewardID)
+        .field("admob_BannerID2", &A::admob_BannerID2)
+        .field("admob_appopen", &A::admob_appopen)
+        .field("UseTestAds", &A::UseTestAds)
+        .op("InitializeAds", &A::InitializeAds)
+        .op("HideSmallBanner", &A::HideSmallBanner)
+        .op("hideMediumBanner", &A::hideMediumBanner)
+        .op("HideSmallBanner2", &A::HideSmallBanner2)
+        .op("LoadInterstitial", &A::LoadInterstitial)
+        .op("ShowInterstitial", &A::ShowInterstitial)
+        .op("LoadIntertitialStatic", &A::LoadIntertitialStatic)
+        .op("ShowIntertitialStatic", &A::ShowIntertitialStatic)
+        .op("LoadRewardedVideo", &A::LoadRewardedVideo)
+        .op("ShowRewardedVideo", &A::ShowRewardedVideo)
+        .op("LoadAppOpenAd", &A::LoadAppOpenAd)
+        .op("ShowAppOpenAd", &A::ShowAppOpenAd)
+        .op("DestroyAd", &A::DestroyAd);
+    registerAdTriggerTypes();
 
     ClassFlags::registerReset(&AdsManagerWrapper::resetClassFlags);
     ClassFlags::registerReset(&MediationHandler::resetClassFlags);

@@ -1,0 +1,75 @@
+#include "clients/profile_reader.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace sky {
+
+bool ProfileReaderBase::fail(const std::string& key, const std::string& what) {
+    if (!problem_.empty()) problem_ += "; ";
+    problem_ += key.empty() ? what : "'" + key + "': " + what;
+    return false;
+}
+
+bool ProfileReaderBase::number(const std::string& key, const Json& v, double& out) {
+    if (!v.is_number()) return fail(key, "expected a number, got " + v.dump());
+    out = v.get<double>();
+    if (!std::isfinite(out)) return fail(key, "expected a finite number");
+    return true;
+}
+
+bool ProfileReaderBase::seconds(const std::string& key, const Json& v, double& out, bool positive) {
+    double d = 0.0;
+    if (!number(key, v, d)) return false;
+    if (positive ? d <= 0.0 : d < 0.0)
+        return fail(key, std::string(positive ? "must be more than 0" : "must not be negative") + " seconds, got " +
+                             v.dump());
+    out = d;
+    return true;
+}
+
+bool ProfileReaderBase::share(const std::string& key, const Json& v, double& out) {
+    double d = 0.0;
+    if (!number(key, v, d)) return false;
+    if (d < 0.0 || d > 1.0) return fail(key, "must be from 0 to 1, got " + v.dump());
+    out = d;
+    return true;
+}
+
+bool ProfileReaderBase::flag(const std::string& key, const Json& v, bool& out) {
+    if (!v.is_boolean()) return fail(key, "expected true or false, got " + v.dump());
+    out = v.get<bool>();
+    return true;
+}
+
+bool parseProfileText(const std::string& text, const std::string& source, std::string& error,
+                      const std::function<bool(const nlohmann::json&, std::string& problem)>& read) {
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = source + ": not valid JSON: " + e.what();
+        return false;
+    }
+    std::string problem;
+    if (!read(root, problem)) {
+        error = source + ": " + problem;
+        return false;
+    }
+    return true;
+}
+
+bool readProfileFile(const std::filesystem::path& file, std::string& error,
+                     const std::function<bool(const std::string&, const std::string&, std::string&)>& parse) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), file.string(), error);
+}
+
+}  // namespace sky
