@@ -1,5 +1,7 @@
 #include "app/dump.h"
 
+#include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -47,6 +49,15 @@ nlohmann::json dumpWorld(World& world) {
                             {"size", {o.size.x, o.size.y}},
                             {"buttons", o.buttons}});
     j["overlays"] = overlays;
+    if (ConsentClient* consent = consentClient()) {
+        nlohmann::json c = {{"status", consentStatusKey(consent->consentStatus())},
+                            {"formAvailable", consent->isConsentFormAvailable()}};
+        if (auto* simulated = dynamic_cast<SimulatedConsent*>(consent)) {
+            c["formShowing"] = simulated->formShowing();
+            c["answer"] = simulated->storedAnswer();
+        }
+        j["consent"] = c;
+    }
     nlohmann::json objects = nlohmann::json::array();
     for (GameObject* r : world.roots()) dumpObject(*r, objects);
     j["objects"] = objects;

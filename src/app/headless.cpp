@@ -10,6 +10,8 @@
 #include "app/input_script.h"
 #include "clients/analytics/simulated_analytics.h"
 #include "clients/clients.h"
+#include "clients/consent/consent_profile.h"
+#include "clients/consent/simulated_consent.h"
 #include "clients/mediation/mediation_client.h"
 #include "clients/mediation/mediation_profile.h"
 #include "clients/mediation/simulated_mediation.h"
@@ -49,6 +51,14 @@ int runHeadless(const Options& options) {
             return 2;
         }
     }
+    ConsentSettings consentSettings;
+    if (!options.consentProfile.empty()) {
+        std::string error;
+        if (!loadConsentProfile(options.consentProfile, consentSettings, error)) {
+            std::fprintf(stderr, "skyward: %s\n", error.c_str());
+            return 2;
+        }
+    }
     InputScript script;
     if (!options.script.empty()) {
         std::vector<std::string> problems;
@@ -65,6 +75,9 @@ int runHeadless(const Options& options) {
     auto mediation = std::make_unique<SimulatedMediation>(world, adSettings);
     SimulatedMediation* ads = mediation.get();
     clients().mediation = std::move(mediation);
+    auto simulatedConsent = std::make_unique<SimulatedConsent>(world, consentSettings);
+    SimulatedConsent* consent = simulatedConsent.get();
+    clients().consent = std::move(simulatedConsent);
     struct ClientsGoFirst {
         ~ClientsGoFirst() { clients() = Clients{}; }
     } clientsGoFirst;
@@ -86,6 +99,7 @@ int runHeadless(const Options& options) {
                                                                      : Autopilot::Goal::FlyTheRoute);
     world.setPlatformEvents([&] {
         ads->deliverDue();  // ad events due by now reach the game before this frame runs
+        consent->deliverDue();  // and so do the consent client's answers
         script.apply(world, world.time().unscaledTime);
         if (pilot) pilot->step();
     });

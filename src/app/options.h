@@ -16,6 +16,7 @@ struct Options {
     std::filesystem::path script;
     std::filesystem::path dump;
     std::filesystem::path adsProfile;   // the simulated ad mediation's settings
+    std::filesystem::path consentProfile;  // the simulated consent client's settings
     std::optional<int> memoryMb;
     uint64_t seed = 1;
     bool checkContent = false;

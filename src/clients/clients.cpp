@@ -1,6 +1,7 @@
 #include "clients/clients.h"
 
 #include "clients/analytics/analytics_client.h"
+#include "clients/consent/consent_client.h"
 #include "clients/mediation/mediation_client.h"
 
 namespace sky {
@@ -12,5 +13,6 @@ Clients& clients() {
 
 AnalyticsClient* analyticsClient() { return clients().analytics.get(); }
 MediationClient* mediationClient() { return clients().mediation.get(); }
+ConsentClient* consentClient() { return clients().consent.get(); }
 
 }  // namespace sky

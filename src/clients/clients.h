@@ -7,15 +7,18 @@ namespace sky {
 
 class AnalyticsClient;
 class MediationClient;
+class ConsentClient;
 
 struct Clients {
     std::unique_ptr<AnalyticsClient> analytics;
     std::unique_ptr<MediationClient> mediation;
+    std::unique_ptr<ConsentClient> consent;
 };
 
 // The installed clients; a missing one reads as nullptr and the game does without it.
 Clients& clients();
 AnalyticsClient* analyticsClient();
 MediationClient* mediationClient();
+ConsentClient* consentClient();
 
 }  // namespace sky
