@@ -2,9 +2,12 @@
 
 #include "clients/clients.h"
 #include "clients/consent/simulated_consent.h"
+#include "engine/mesh_renderer.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -22,6 +25,9 @@ void dumpObject(GameObject& o, nlohmann::json& out) {
     Quat q = o.transform().rotation();
     j["rotation"] = {q.x, q.y, q.z, q.w};
     if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
+    if (auto* b = o.getComponent<Button>()) j["interactable"] = b->interactable;
+    if (auto* t = o.getComponent<Text>()) j["text"] = t->text();
+    if (auto* m = o.getComponent<MeshRenderer>()) j["mesh"] = m->mesh;
     out.push_back(std::move(j));
     for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
 }
