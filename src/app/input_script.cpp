@@ -44,7 +44,7 @@ void answerConsentForm(World& world, const InputScript::Command& c) {
         return;
     }
     world.log().error("input script line " + std::to_string(c.line) + ": consent " + c.name +
-                      ": no consent form with a " + label + " button on screen");
+                      ": no consent form on screen (its " + label + " button was not pressed)");
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ TEST_F(MenuCli, BadConsentProfilesAndScriptLinesExitWithTwoAndSayWhy) {
     // An answer with no form on screen is a clear line at run time, not a failure.
     Outcome r = play("--scene MainAeroPlane", "0.5 consent accept\n", 1);
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.err.find("input script line 1: consent accept: no consent form with a Accept button on screen"),
+    EXPECT_NE(r.err.find("input script line 1: consent accept: no consent form on screen (its Accept button was not pressed)"),
               std::string::npos)
         << r.err;
 }
