@@ -22,12 +22,12 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# The tests that cross threads (the ad clients' own threads, the analytics client), under
-# ThreadSanitizer.
+# The tests that cross threads (the ad and consent clients' own threads, the analytics
+# client), under ThreadSanitizer.
 test-threads: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests -- --no-print-directory
-	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*' --gtest_brief=1
+	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
 
 # Plays the demo flight. There is no window back end yet, so this is the headless
 # flight of the test scene on either kind of machine.

@@ -335,7 +335,9 @@ def templates():
                        "WinningParticals": ["Effects/Win1", "Effects/Win2"],
                        "Can": "Canvas/SettingsButton", "Slide": "Canvas/Slide"},
                       {"type": "WrongSideDetected", "WrongwayText": "Canvas/WrongWay"},
-                      {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8}],
+                      {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8},
+                      # The model of the plane the player chose ("Player"); the mode keeps its flight model.
+                      {"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}],
                   "children": [
                       # Lifetime 0: the wreck keeps burning after the crash.
                       {"name": "Explosion1", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},

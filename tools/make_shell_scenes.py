@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Writes the first scene (the privacy gate) and the menu scene into content/scenes.
+"""Writes the first scene (the privacy gate), the menu scene and the plane selection screen
+into content/scenes.
 
 Boot: the gate shows its loading panel and loads build index 1 ten seconds later.
 MainAeroPlane: the menu; mode buttons open their level selection panel, a level button
 picks a level, and Play shows the loading panel and starts the loader into the gameplay
-scene. Run it again after changing the layout; the outputs are committed.
+scene; settings, exit, rewarded coins, the consent step and the music object live here too.
+PlaneSelection: the plane selection screen, reached from the menu's Planes button; its
+Back button loads the menu at once (the scene the name "MainMenu" stands for).
+Run it again after changing the layout; the outputs are committed.
 """
 import json
 import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "scenes")
-LEVELS_PER_MODE = [30, 12, 10, 10]
+# Mode 1 has its 30 levels; modes 2 to 4 count on without end, and 30 buttons show that.
+LEVELS_PER_MODE = [30, 30, 30, 30]
 
 
 def rect(anchor, pos, size):
@@ -27,10 +32,12 @@ def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60)):
             "components": [rect(list(anchor), list(pos), list(size)), {"type": "Text", "text": text}]}
 
 
-def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None):
+def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None, active=True):
     node = {"name": name, "tag": "UI",
             "components": [rect(list(anchor), list(pos), list(size)), {"type": "Image"},
                            {"type": "Button", "onClick": calls}]}
+    if not active:
+        node["active"] = False
     kids = list(children or [])
     if text is not None:
         kids.append(label("Label", text, size=size))
@@ -71,7 +78,7 @@ def boot():
             {"name": "AppOpen", "tag": "GameController", "components": [{"type": "AppOpenShow"}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
-                             "privacyPanel": "Canvas/PrivacyPanel"}]},
+                             "privacyPanel": "Canvas/PrivacyPanel", "privacyPolicyUrl": PRIVACY_URL}]},
             {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
              "children": [
                  loading_panel(),
@@ -90,11 +97,18 @@ def boot():
     }
 
 
+PRIVACY_URL = "https://skyward.example/privacy"
+MORE_APPS_URL = "https://skyward.example/store/developer"
+RATE_US_URL = "https://skyward.example/store/skyward"
+TEST_DEVICE = "A3F1C9E27B4D08561E9F2C7A5B3D1E04"
+PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
+
+
 def level_button(mode, index):
     ops = ["selectedLevel", "Mode2_selectedLevel", "Mode3_selectedLevel", "Mode4_selectedLevel"]
     col, row = index % 6, index // 6
     return button("Level%d" % (index + 1), [call("LevelSelection", "ZebLevelSelectionManager." + ops[mode], index)],
-                  (0.5, 0.75), (-450 + col * 180, -row * 110), (160, 90), children=[
+                  (0.5, 0.75), (-450 + col * 180, -row * 95), (160, 80), children=[
                       {"name": "Selected", "tag": "UI", "active": False, "components": [stretch(), {"type": "Image"}]},
                       {"name": "Lock", "tag": "UI", "components": [stretch(), {"type": "Image"}]},
                       label("Label", "Mission %d" % (index + 1), size=(160, 40)),
@@ -105,13 +119,48 @@ def selection_panel(mode):
     play_ops = ["play_LevelSelection", "Mode2_play_LevelSelection", "Mode3_play_LevelSelection",
                 "Mode4_play_LevelSelection"]
     name = "LevelSelection%d" % (mode + 1)
+    components = [stretch(), {"type": "Image"}, {"type": "PanelToggle"}]
+    if mode == 0:
+        components.append({"type": "prefsenabled"})  # counts how often the first list is shown
     return {"name": name, "tag": "UI", "active": False,
-            "components": [stretch(), {"type": "Image"}],
+            "components": components,
             "children": [label("Title", "Mode %d" % (mode + 1), (0.5, 0.93)),
                          label("Coins", "$ 0", (0.9, 0.93), size=(200, 60))]
             + [level_button(mode, i) for i in range(LEVELS_PER_MODE[mode])]
             + [button("Play", [call("LevelSelection", "ZebLevelSelectionManager." + play_ops[mode]),
-                               call("Loader", "ZebAsync_Loading.loadButton")], (0.5, 0.08), text="Play")]}
+                               call("Loader", "ZebAsync_Loading.loadButton")], (0.5, 0.08), text="Play"),
+               button("Back", [call("Canvas/" + name, "PanelToggle.Hide"), call("Canvas/MainMenu", "PanelToggle.Show")],
+                      (0.1, 0.08), text="Back"),
+               button("UnlockVideo", [call("LevelSelection", "ZebLevelSelectionManager.Rewarded_Levels")],
+                      (0.9, 0.08), text="+1 level (video)")]}
+
+
+def settings_panel():
+    menu = "MainMenuHandler."
+    return {"name": "SettingPanel", "tag": "UI", "active": False,
+            "components": [stretch(), {"type": "Image"}, {"type": "PanelToggle"},
+                           {"type": "TiltSettingsPanel", "SensitivityText": "Canvas/SettingPanel/Sensitivity",
+                            "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"}],
+            "children": [
+                label("Title", "Settings", (0.5, 0.9)),
+                button("SoundOn", [call("Menu", menu + "SoundON")], (0.35, 0.75), text="Sound on"),
+                button("SoundOff", [call("Menu", menu + "SoundOff")], (0.65, 0.75), text="Sound off"),
+                button("Tilt", [call("Menu", menu + "TiltControl")], (0.35, 0.6), text="Tilt"),
+                button("Buttons", [call("Menu", menu + "ButtonsControl")], (0.65, 0.6), text="Buttons"),
+                button("SensitivityDown", [call("Canvas/SettingPanel", "TiltSettingsPanel.SensitivityDown")],
+                       (0.3, 0.45), size=(80, 80), text="-"),
+                label("Sensitivity", "Tilt sensitivity 100%", (0.5, 0.45)),
+                button("SensitivityUp", [call("Canvas/SettingPanel", "TiltSettingsPanel.SensitivityUp")],
+                       (0.7, 0.45), size=(80, 80), text="+"),
+                button("InvertPitch", [call("Canvas/SettingPanel", "TiltSettingsPanel.ToggleInvertPitch")],
+                       (0.5, 0.33), size=(360, 80), text="Invert pitch: off"),
+                button("Privacy", [call("Menu", menu + "Privacy")], (0.2, 0.18), text="Privacy"),
+                button("RateUs", [call("Menu", menu + "rateUs")], (0.4, 0.18), text="Rate us"),
+                button("MoreApps", [call("Menu", menu + "moreApps")], (0.6, 0.18), text="More apps"),
+                button("Consent", [call("Menu", menu + "Show_Consent")], (0.8, 0.18), text="Ad consent"),
+                button("Close", [call("Canvas/SettingPanel", "PanelToggle.Hide")], (0.92, 0.9), size=(100, 80),
+                       text="X"),
+            ]}
 
 
 def idle_warning():
@@ -126,7 +175,8 @@ def idle_warning():
 def menu():
     mode_buttons = [
         button("Mode%d" % (m + 1), [call("Menu", "MainMenuHandler.Select_mode", m),
-                                    call("Menu", "MainMenuHandler.ModePlay")],
+                                    call("Menu", "MainMenuHandler.ModePlay"),
+                                    call("Canvas/MainMenu", "PanelToggle.Hide")],
                (0.5, 0.5), (-390 + m * 260, -60), text="Mode %d" % (m + 1))
         for m in range(4)]
     sel = "Canvas/LevelSelection%d"
@@ -139,7 +189,9 @@ def menu():
                              "LevelSelction_Panel3": sel % 3, "LevelSelction_Panel4": sel % 4,
                              "Loading_Panel": "Canvas/LoadingPanel", "Plane": "MenuPlane",
                              "SettingPanel": "Canvas/SettingPanel", "ExitPanel": "Canvas/ExitPanel",
-                             "CoinText": "Canvas/MainMenu/Coins"},
+                             "SoundController": "SoundController", "CoinText": "Canvas/MainMenu/Coins",
+                             "moreAppsUrl": MORE_APPS_URL, "rateUsUrl": RATE_US_URL,
+                             "privacyPolicyUrl": PRIVACY_URL, "planeSelectionScene": "PlaneSelection"},
                             {"type": "AdiconLink"}]},
             # The menu's ads: the banner at the top from the first screen on, and an
             # interstitial after 17 seconds without a touch.
@@ -157,36 +209,97 @@ def menu():
             {"name": "Loader", "tag": "GameController",
              "components": [{"type": "ZebAsync_Loading", "loadingSlider": "Canvas/LoadingPanel/Bar",
                              "loadingText": "Canvas/LoadingPanel/Percent"}]},
-            {"name": "MenuPlane", "tag": "Player", "active": False, "position": [0, 2, 10]},
+            # The consent step runs on every entry into the menu; the consent button asks again.
+            {"name": "Consent", "tag": "GameController",
+             "components": [{"type": "GDPRS", "TestDeviceHashedId": TEST_DEVICE}]},
+            # The background music: the first one survives every load, a later one is removed.
+            {"name": "SoundController", "tag": "Music",
+             "components": [{"type": "AudioSource", "clip": "music", "loop": True, "volume": 0.6},
+                            {"type": "sound_Controller"}]},
+            # The player's plane, as saved on the plane selection screen.
+            {"name": "MenuPlane", "tag": "Player", "active": False, "position": [0, 2, 10],
+             "rotation": [0, 150, 0],
+             "components": [{"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}]},
             {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
              "children": [
-                 {"name": "MainMenu", "tag": "UI", "components": [stretch(), {"type": "Image"}, {"type": "ShowBanner"}],
+                 {"name": "MainMenu", "tag": "UI",
+                  "components": [stretch(), {"type": "Image"}, {"type": "ShowBanner"}, {"type": "PanelToggle"}],
                   "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120)),
                                label("Coins", "$0", (0.9, 0.93), size=(200, 60)),
                                button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0.5),
                                       (0, 80), text="Play"),
+                               button("PlanesButton", [call("Menu", "MainMenuHandler.Planes_Btn")], (0.5, 0.25),
+                                      text="Planes"),
+                               button("RewardedCoins", [call("Menu", "MainMenuHandler.Rewarded_Coins")],
+                                      (0.9, 0.8), text="+500 (video)"),
                                button("SettingsButton", [call("Menu", "MainMenuHandler.SettingBtn")], (0.1, 0.1),
                                       text="Settings"),
                                button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0.1), text="Exit"),
                                button("MoreGamesButton", [call("Menu", "AdiconLink.AdIconLink")], (0.5, 0.1),
                                       text="More games")]
                   + mode_buttons},
-                 {"name": "SettingPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
-                  "children": [button("Tilt", [call("Menu", "MainMenuHandler.TiltControl")], (0.5, 0.6), text="Tilt"),
-                               button("Buttons", [call("Menu", "MainMenuHandler.ButtonsControl")], (0.5, 0.4),
-                                      text="Buttons")]},
+                 settings_panel(),
                  {"name": "ExitPanel", "tag": "UI", "active": False,
                   "components": [stretch(), {"type": "Image"}],
-                  "children": [button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
+                  "children": [label("Question", "Leave the game?", (0.5, 0.65)),
+                               button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
                                button("No", [call("Menu", "MainMenuHandler.ExitNo")], (0.6, 0.5), text="No")]},
              ] + [selection_panel(m) for m in range(4)] + [loading_panel(), idle_warning()]},
         ],
     }
 
 
+def plane_selection():
+    planes = ["Showroom/Plane%d" % i for i in range(len(PLANE_PRICES))]
+    screen = "ZebPlayerSelection."
+    return {
+        "comment": "Written by tools/make_shell_scenes.py.",
+        "objects": [
+            {"name": "PlaneSelection", "tag": "GameController",
+             "components": [{"type": "ZebPlayerSelection", "PlayerList": planes, "PlayersPrice": PLANE_PRICES,
+                             "totalEarningTxt": "Canvas/Coins", "PlayerPrice": "Canvas/Price",
+                             "playButton": "Canvas/Play", "Lock": "Canvas/Lock", "BuyButton": "Canvas/Buy",
+                             "RewardButton": "Canvas/Video", "insuficientCash": "Canvas/InsufficientCash",
+                             "MainMenu": "MainAeroPlane"}]},
+            {"name": "Showroom", "position": [0, 2, 10],
+             "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
+                           "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
+                          for i in range(len(PLANE_PRICES))]},
+            {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+             "children": [
+                 label("Title", "Choose your plane", (0.5, 0.92), size=(600, 80)),
+                 label("Coins", "$ 0", (0.9, 0.93), size=(200, 60)),
+                 label("Price", "$0", (0.5, 0.25), size=(300, 60)),
+                 button("Previous", [call("PlaneSelection", screen + "Previousplayer")], (0.1, 0.5), size=(120, 120),
+                        text="<"),
+                 button("Next", [call("PlaneSelection", screen + "NextPlayer")], (0.9, 0.5), size=(120, 120),
+                        text=">"),
+                 button("Play", [call("PlaneSelection", screen + "Play")], (0.5, 0.1), text="Fly this plane"),
+                 {"name": "Lock", "tag": "UI", "active": False,
+                  "components": [rect([0.5, 0.5], [0, 0], [120, 120]), {"type": "Image"}]},
+                 button("Buy", [call("PlaneSelection", screen + "ShowDialogs")], (0.4, 0.1), active=False, text="Buy"),
+                 button("Video", [call("PlaneSelection", screen + "showvideo")], (0.6, 0.1), active=False,
+                        text="Unlock (video)"),
+                 button("FreeCash", [call("PlaneSelection", screen + "Freecash")], (0.9, 0.8), text="+100 coins"),
+                 button("Info", [call("PlaneSelection", screen + "EnableMenu", "Canvas/InfoPanel")], (0.1, 0.8),
+                        size=(100, 80), text="?"),
+                 button("Back", [call("PlaneSelection", screen + "Bact_To_MainMenu")], (0.1, 0.93), size=(160, 70),
+                        text="Back"),
+                 {"name": "InfoPanel", "tag": "UI", "active": False,
+                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), {"type": "Image"}],
+                  "children": [label("Text", "Planes are bought with coins from missions, or unlocked by a video.",
+                                     size=(660, 200))]},
+                 {"name": "InsufficientCash", "tag": "UI", "active": False,
+                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), {"type": "Image"}],
+                  "children": [label("Text", "Not enough coins for this plane.", (0.5, 0.65), size=(660, 80)),
+                               button("Ok", [call("PlaneSelection", screen + "Wait")], (0.5, 0.25), text="OK")]},
+             ]},
+        ],
+    }
+
+
 def main():
-    for name, scene in (("Boot", boot()), ("MainAeroPlane", menu())):
+    for name, scene in (("Boot", boot()), ("MainAeroPlane", menu()), ("PlaneSelection", plane_selection())):
         with open(os.path.join(ROOT, name + ".json"), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")

@@ -1,5 +1,8 @@
 #include "app/dump.h"
 
+#include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
+#include "engine/mesh_renderer.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -29,6 +32,7 @@ void dumpObject(GameObject& o, nlohmann::json& out) {
     if (auto* image = o.getComponent<Image>()) j["fillAmount"] = image->fillAmount();
     if (auto* slider = o.getComponent<Slider>()) j["value"] = slider->value();
     if (auto* button = o.getComponent<Button>()) j["interactable"] = button->interactable;
+    if (auto* m = o.getComponent<MeshRenderer>()) j["mesh"] = m->mesh;
     out.push_back(std::move(j));
     for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
 }
@@ -59,6 +63,15 @@ nlohmann::json dumpWorld(World& world) {
                             {"size", {o.size.x, o.size.y}},
                             {"buttons", o.buttons}});
     j["overlays"] = overlays;
+    if (ConsentClient* consent = consentClient()) {
+        nlohmann::json c = {{"status", consentStatusKey(consent->consentStatus())},
+                            {"formAvailable", consent->isConsentFormAvailable()}};
+        if (auto* simulated = dynamic_cast<SimulatedConsent*>(consent)) {
+            c["formShowing"] = simulated->formShowing();
+            c["answer"] = simulated->storedAnswer();
+        }
+        j["consent"] = c;
+    }
     nlohmann::json objects = nlohmann::json::array();
     for (GameObject* r : world.roots()) dumpObject(*r, objects);
     j["objects"] = objects;

@@ -12,6 +12,8 @@
 #include "clients/ad_network/simulated_ad_network.h"
 #include "clients/analytics/simulated_analytics.h"
 #include "clients/clients.h"
+#include "clients/consent/consent_profile.h"
+#include "clients/consent/simulated_consent.h"
 #include "clients/mediation/mediation_client.h"
 #include "clients/mediation/mediation_profile.h"
 #include "clients/mediation/simulated_mediation.h"
@@ -59,6 +61,14 @@ int runHeadless(const Options& options) {
             return 2;
         }
     }
+    ConsentSettings consentSettings;
+    if (!options.consentProfile.empty()) {
+        std::string error;
+        if (!loadConsentProfile(options.consentProfile, consentSettings, error)) {
+            std::fprintf(stderr, "skyward: %s\n", error.c_str());
+            return 2;
+        }
+    }
     InputScript script;
     if (!options.script.empty()) {
         std::vector<std::string> problems;
@@ -78,6 +88,9 @@ int runHeadless(const Options& options) {
     auto network = std::make_unique<SimulatedAdNetwork>(world, admobSettings);
     SimulatedAdNetwork* admob = network.get();
     clients().adNetwork = std::move(network);
+    auto simulatedConsent = std::make_unique<SimulatedConsent>(world, consentSettings);
+    SimulatedConsent* consent = simulatedConsent.get();
+    clients().consent = std::move(simulatedConsent);
     struct ClientsGoFirst {
         ~ClientsGoFirst() { clients() = Clients{}; }
     } clientsGoFirst;
@@ -100,6 +113,7 @@ int runHeadless(const Options& options) {
     world.setPlatformEvents([&] {
         ads->deliverDue();  // ad events due by now reach the game before this frame runs
         admob->deliverDue();
+        consent->deliverDue();  // and so do the consent client's answers
         script.apply(world, world.time().unscaledTime);
         if (pilot) pilot->step();
     });

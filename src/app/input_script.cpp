@@ -33,6 +33,20 @@ std::string joined(const std::vector<std::string>& w, size_t from, size_t to) {
     return s;
 }
 
+// The player answers the consent form on screen, through its overlay's buttons as a tap would.
+void answerConsentForm(World& world, const InputScript::Command& c) {
+    const char* label = c.name == "accept" ? "Accept" : c.name == "decline" ? "Decline" : "Close";
+    for (const ScreenOverlay& o : world.app().overlays().items()) {
+        if (o.kind != "consent") continue;
+        auto at = std::find(o.buttons.begin(), o.buttons.end(), label);
+        if (at == o.buttons.end()) break;
+        world.app().overlays().press(o.id, static_cast<int>(at - o.buttons.begin()));
+        return;
+    }
+    world.log().error("input script line " + std::to_string(c.line) + ": consent " + c.name +
+                      ": no consent form on screen (its " + label + " button was not pressed)");
+}
+
 }  // namespace
 
 bool InputScript::load(const std::filesystem::path& file, std::vector<std::string>& problems) {
@@ -97,6 +111,12 @@ bool InputScript::parse(const std::string& text, const std::string& label,
             c.on = w[2] == "on";
         } else if (c.verb == "close-ad") {
             if (n != 2) { bad("close-ad takes nothing more"); continue; }
+        } else if (c.verb == "consent") {
+            if (n != 3 || (w[2] != "accept" && w[2] != "decline" && w[2] != "dismiss")) {
+                bad("consent needs accept, decline or dismiss");
+                continue;
+            }
+            c.name = w[2];
         } else {
             bad("unknown verb '" + c.verb + "'");
             continue;
@@ -134,6 +154,8 @@ void InputScript::apply(World& world, double now) {
                     overlays.press(o.id, 0);
                     break;
                 }
+        } else if (c.verb == "consent") {
+            answerConsentForm(world, c);
         }
     }
 }

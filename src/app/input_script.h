@@ -1,7 +1,7 @@
 #pragma once
 // Timed input for headless runs, one command a line: `<seconds> <verb> <args>`, `#` starts a
 // comment. Verbs: press|release|click NAME|PATH, key NAME down|up, axis NAME VALUE,
-// touch X Y, reachability none|carrier|lan, focus on|off, close-ad.
+// touch X Y, reachability none|carrier|lan, focus on|off, close-ad, consent accept|decline|dismiss.
 #include <filesystem>
 #include <string>
 #include <vector>

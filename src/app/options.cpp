@@ -25,7 +25,7 @@ std::string usage() {
     return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
            "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
            "               [--dump FILE] [--check-content] [--autopilot] [--crash-test]\n"
-           "               [--ads-profile FILE] [--admob-profile FILE]\n"
+           "               [--ads-profile FILE] [--admob-profile FILE] [--consent-profile FILE]\n"
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
 }
 
@@ -73,6 +73,9 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (arg == "--admob-profile") {
             if (!value(v)) return false;
             out.admobProfile = v;
+        } else if (arg == "--consent-profile") {
+            if (!value(v)) return false;
+            out.consentProfile = v;
         } else if (arg == "--dump") {
             if (!value(v)) return false;
             out.dump = v;

@@ -17,6 +17,7 @@ struct Options {
     std::filesystem::path dump;
     std::filesystem::path adsProfile;   // the simulated ad mediation's settings
     std::filesystem::path admobProfile; // the simulated ad network's settings
+    std::filesystem::path consentProfile;  // the simulated consent client's settings
     std::optional<int> memoryMb;
     uint64_t seed = 1;
     bool checkContent = false;

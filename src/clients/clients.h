@@ -8,11 +8,13 @@ namespace sky {
 class AnalyticsClient;
 class MediationClient;
 class AdNetworkClient;
+class ConsentClient;
 
 struct Clients {
     std::unique_ptr<AnalyticsClient> analytics;
     std::unique_ptr<MediationClient> mediation;
     std::unique_ptr<AdNetworkClient> adNetwork;
+    std::unique_ptr<ConsentClient> consent;
 };
 
 // The installed clients; a missing one reads as nullptr and the game does without it.
@@ -20,5 +22,6 @@ Clients& clients();
 AnalyticsClient* analyticsClient();
 MediationClient* mediationClient();
 AdNetworkClient* adNetworkClient();
+ConsentClient* consentClient();
 
 }  // namespace sky

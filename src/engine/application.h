@@ -27,6 +27,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
 
     int targetFrameRate = -1;
+    float masterVolume = 1.0f;  // of every sound the game plays, 0 to 1
     int sleepTimeout = kSystemSetting;
     bool isEditor = false;
 

@@ -15,6 +15,10 @@
 #include "game/shell/main_menu_handler.h"
 #include "game/shell/pre_scene.h"
 #include "game/shell/preference_manager.h"
+#include "game/shell/panel_toggle.h"
+#include "game/shell/tilt_settings.h"
+#include "game/progression/level_selection.h"
+#include "game/progression/player_selection.h"
 #include "engine/ui/image.h"
 #include "game/ads/ads_types.h"
 #include "game/analytics/analytics_types.h"
@@ -152,6 +156,10 @@ void registerShellTypes() {
         .field("ExitPanel", &M::ExitPanel)
         .field("SoundController", &M::SoundController)
         .field("CoinText", &M::CoinText)
+        .field("moreAppsUrl", &M::moreAppsUrl)
+        .field("rateUsUrl", &M::rateUsUrl)
+        .field("privacyPolicyUrl", &M::privacyPolicyUrl)
+        .field("planeSelectionScene", &M::planeSelectionScene)
         .op("Play_Btn", &M::Play_Btn)
         .op("Select_mode", &M::Select_mode)
         .op("ModePlay", &M::ModePlay)
@@ -160,10 +168,29 @@ void registerShellTypes() {
         .op("SoundOff", &M::SoundOff)
         .op("TiltControl", &M::TiltControl)
         .op("ButtonsControl", &M::ButtonsControl)
+        .op("Rewarded_Coins", &M::Rewarded_Coins)
         .op("AddCoins_Menu", &M::AddCoins_Menu)
+        .op("moreApps", &M::moreApps)
+        .op("rateUs", &M::rateUs)
+        .op("Privacy", &M::Privacy)
+        .op("Show_Consent", &M::Show_Consent)
         .op("Exit", &M::Exit)
         .op("Exit_Yes", &M::Exit_Yes)
-        .op("ExitNo", &M::ExitNo);
+        .op("ExitNo", &M::ExitNo)
+        .op("Event_Name", &M::Event_Name)
+        .op("Planes_Btn", &M::Planes_Btn);
+    r.add<PanelToggle>("PanelToggle")
+        .op("Show", &PanelToggle::Show)
+        .op("Hide", &PanelToggle::Hide)
+        .op("Toggle", &PanelToggle::Toggle);
+    r.add<sound_Controller>("sound_Controller");
+    r.add<prefsenabled>("prefsenabled");
+    r.add<TiltSettingsPanel>("TiltSettingsPanel")
+        .field("SensitivityText", &TiltSettingsPanel::SensitivityText)
+        .field("InvertPitchText", &TiltSettingsPanel::InvertPitchText)
+        .op("SensitivityDown", &TiltSettingsPanel::SensitivityDown)
+        .op("SensitivityUp", &TiltSettingsPanel::SensitivityUp)
+        .op("ToggleInvertPitch", &TiltSettingsPanel::ToggleInvertPitch);
     using L = ZebLevelSelectionManager;
     r.add<L>("ZebLevelSelectionManager")
         .field("Levels", &L::Levels)
@@ -182,8 +209,33 @@ void registerShellTypes() {
         .op("Mode2_play_LevelSelection", &L::Mode2_play_LevelSelection)
         .op("Mode3_play_LevelSelection", &L::Mode3_play_LevelSelection)
         .op("Mode4_play_LevelSelection", &L::Mode4_play_LevelSelection)
+        .op("Rewarded_Levels", &L::Rewarded_Levels)
         .op("Unlocl_levels", &L::Unlocl_levels)
         .op("Set_Levels", &L::Set_Levels);
+    using Z = ZebPlayerSelection;
+    r.add<Z>("ZebPlayerSelection")
+        .field("PlayerList", &Z::PlayerList)
+        .field("PlayersPrice", &Z::PlayersPrice)
+        .field("totalEarningTxt", &Z::totalEarningTxt)
+        .field("PlayerPrice", &Z::PlayerPrice)
+        .field("playButton", &Z::playButton)
+        .field("Lock", &Z::Lock)
+        .field("BuyButton", &Z::BuyButton)
+        .field("RewardButton", &Z::RewardButton)
+        .field("insuficientCash", &Z::insuficientCash)
+        .field("MainMenu", &Z::MainMenu)
+        .op("SelectPlayer", &Z::SelectPlayer)
+        .op("NextPlayer", &Z::NextPlayer)
+        .op("Previousplayer", &Z::Previousplayer)
+        .op("Play", &Z::Play)
+        .op("ShowDialogs", &Z::ShowDialogs)
+        .op("showvideo", &Z::showvideo)
+        .op("GiveReward", &Z::GiveReward)
+        .op("Freecash", &Z::Freecash)
+        .op("EnableMenu", &Z::EnableMenuAt)
+        .op("Wait", &Z::Wait)
+        .op("Bact_To_MainMenu", &Z::Bact_To_MainMenu);
+    r.add<PlaneLivery>("PlaneLivery").field("planeCount", &PlaneLivery::planeCount);
 }
 
 }  // namespace
@@ -243,6 +295,8 @@ void registerGameTypes() {
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
     ClassFlags::registerReset(&DidaHandler::resetClassFlags);
+    ClassFlags::registerReset(&sound_Controller::resetClassFlags);
+    ClassFlags::registerReset(&ZebPlayerSelection::resetClassFlags);
     ClassFlags::registerReset([] {
         PlaneExplosionController::instance = nullptr;
         TypingStyle::instace = nullptr;

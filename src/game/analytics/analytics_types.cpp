@@ -5,6 +5,7 @@
 #include "game/analytics/ads_logs_helper.h"
 #include "game/analytics/constant.h"
 #include "game/analytics/firebase_handler.h"
+#include "game/analytics/gdprs.h"
 
 namespace sky {
 
@@ -15,6 +16,11 @@ void registerAnalyticsTypes() {
     auto& r = TypeRegistry::global();
     r.add<FirebaseHandler>("FirebaseHandler").op("StartMessiging", &FirebaseHandler::StartMessiging);
     r.add<AdsLogsHelper>("AdsLogsHelper");
+    r.add<GDPRS>("GDPRS")
+        .field("TestDeviceHashedId", &GDPRS::TestDeviceHashedId)
+        .op("LoadConsentForm", &GDPRS::LoadConsentForm)
+        .op("LoadConsentForm_Manually", &GDPRS::LoadConsentForm_Manually);
+    ClassFlags::registerReset(&GDPRS::resetClassFlags);
     ClassFlags::registerReset(&Constant::resetClassFlags);
 }
 

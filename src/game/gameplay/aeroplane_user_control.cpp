@@ -2,6 +2,7 @@
 
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
+#include "game/shell/tilt_settings.h"
 
 namespace sky {
 
@@ -39,6 +40,8 @@ void AeroplaneUserControl4Axis::onFixedUpdate() {
         } else {
             roll = 0.0f;
         }
+    } else {
+        tilt::apply(world().store(), roll, pitch);  // the player's tilt sensitivity and pitch direction
     }
 
     AdjustInputForMobileControls(roll, pitch, m_Throttle);

@@ -1,7 +1,11 @@
 #pragma once
-// The menu scene's controller: coins, the mode's level selection panel, settings and exit
-// panels, the steering choice. (The rewarded coins, outside pages and consent join it with
-// the ad and consent managers.)
+// The menu scene's controller: the coin balance, the mode's level selection panel, the
+// settings and exit panels, the background sound switch, the steering choice, rewarded
+// coins, the outside pages, and asking for the consent form again. `sound_Controller`
+// keeps the one background music object alive across loads; `prefsenabled` counts how
+// often its object is shown.
+#include <string>
+
 #include "engine/component.h"
 
 namespace sky {
@@ -22,6 +26,12 @@ public:
     Ref<Text> CoinText;
     int TotalCoins = 0;
 
+    // Scene settings: the outside pages, and the scene of the plane selection screen.
+    std::string moreAppsUrl;
+    std::string rateUsUrl;
+    std::string privacyPolicyUrl;
+    std::string planeSelectionScene = "PlaneSelection";
+
     void Play_Btn();
     void Select_mode(int num);
     void ModePlay();
@@ -30,11 +40,22 @@ public:
     void SoundOff();
     void TiltControl();
     void ButtonsControl();
+    void Rewarded_Coins();
     void AddCoins_Menu();
+    void moreApps();
+    void rateUs();
+    void Privacy();
+    void Show_Consent();
     void Exit();
     void Exit_Yes();
     void ExitNo();
     void Event_Name(std::string) {}
+    // The planes button: the plane selection screen, loaded at once.
+    void Planes_Btn();
+
+    // The object the sound switch acts on: `SoundController`, or the music object that
+    // already plays when the scene's own was removed as a second one.
+    GameObject* soundObject() const;
 
 protected:
     void onCreate() override;
@@ -42,41 +63,27 @@ protected:
     void onUpdate() override;
 
 private:
+    void openPage(const std::string& url);
     int shownCoins_ = -1;
 };
 
-// The four level selection panels: picking a level and starting play.
-class ZebLevelSelectionManager : public Component {
+// The background music object: at set-up it survives scene loads. The first one lives for
+// the process; a second one (each entry into the menu scene brings one) is removed at
+// once, so the music never plays twice.
+class sound_Controller : public Component {
 public:
-    static inline Ref<ZebLevelSelectionManager> instance;
-
-    std::vector<Ref<GameObject>> Levels, Mode2_Levels, Mode3_Levels, Mode4_Levels;
-    int UnlockLevelNo = 0, Mode2_UnlockLevelNo = 0, Mode3_UnlockLevelNo = 0, Mode4_UnlockLevelNo = 0;
-    Ref<Text> EarningText, EarningText2, EarningText3, EarningText4;
-    bool isclickLevel = false;
-
-    void selectedLevel(int num) { pick(0, num); }
-    void Mode2_selectedLevel(int num) { pick(1, num); }
-    void Mode3_selectedLevel(int num) { pick(2, num); }
-    void Mode4_selectedLevel(int num) { pick(3, num); }
-    void play_LevelSelection() { play(0); }
-    void Mode2_play_LevelSelection() { play(1); }
-    void Mode3_play_LevelSelection() { play(2); }
-    void Mode4_play_LevelSelection() { play(3); }
-    void Unlocl_levels();
-    void Set_Levels();
+    static inline Ref<sound_Controller> instance;
+    static void resetClassFlags() { instance = nullptr; }
 
 protected:
+    void onCreate() override;
     void onStart() override;
-    void onUpdate() override;
+};
 
-private:
-    std::vector<Ref<GameObject>>& list(int mode);
-    int& unlockField(int mode);
-    void refresh(int mode, bool labels, bool clearMarkers);
-    void pick(int mode, int num);
-    void play(int mode);
-    int shownCoins_ = -1;
+// Counts how often its object is shown: "Levelpref" += 1 each time it is enabled.
+class prefsenabled : public Component {
+protected:
+    void onEnable() override;
 };
 
 }  // namespace sky

@@ -1,0 +1,52 @@
+#include "game/shell/tilt_settings.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/math.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace sky {
+
+namespace tilt {
+
+int sensitivityPercent(const KeyValueStore& store) {
+    return std::clamp(store.getInt(kSensitivityKey, kDefaultPercent), kMinPercent, kMaxPercent);
+}
+
+bool invertPitch(const KeyValueStore& store) { return store.getInt(kInvertPitchKey, 0) == 1; }
+
+void apply(const KeyValueStore& store, float& roll, float& pitch) {
+    const float scale = static_cast<float>(sensitivityPercent(store)) / 100.0f;
+    roll = clampf(roll * scale, -1.0f, 1.0f);
+    pitch = clampf(pitch * scale * (invertPitch(store) ? -1.0f : 1.0f), -1.0f, 1.0f);
+}
+
+}  // namespace tilt
+
+void TiltSettingsPanel::step(int by) {
+    KeyValueStore& store = world().store();
+    const int next = std::clamp(tilt::sensitivityPercent(store) + by, tilt::kMinPercent, tilt::kMaxPercent);
+    store.setInt(tilt::kSensitivityKey, next);
+    showChoices();
+}
+
+void TiltSettingsPanel::SensitivityDown() { step(-tilt::kStepPercent); }
+void TiltSettingsPanel::SensitivityUp() { step(tilt::kStepPercent); }
+
+void TiltSettingsPanel::ToggleInvertPitch() {
+    KeyValueStore& store = world().store();
+    store.setInt(tilt::kInvertPitchKey, tilt::invertPitch(store) ? 0 : 1);
+    showChoices();
+}
+
+void TiltSettingsPanel::showChoices() {
+    const KeyValueStore& store = world().store();
+    if (Text* t = SensitivityText.get())
+        t->setText("Tilt sensitivity " + std::to_string(tilt::sensitivityPercent(store)) + "%");
+    if (Text* t = InvertPitchText.get()) t->setText(tilt::invertPitch(store) ? "Invert pitch: on" : "Invert pitch: off");
+}
+
+}  // namespace sky

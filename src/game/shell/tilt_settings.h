@@ -1,0 +1,43 @@
+#pragma once
+// The settings panel's tilt sensitivity and invert-pitch choice, saved under keys of the
+// game's own: "TiltSensitivity" (percent, 50 to 200 in steps of 25; absent reads 100) and
+// "InvertPitch" (1 inverts). The plane's input applies them to the tilt axes it reads
+// whenever it steers by tilt; button steering ignores them.
+#include "engine/component.h"
+
+namespace sky {
+
+class KeyValueStore;
+class Text;
+
+namespace tilt {
+inline constexpr const char* kSensitivityKey = "TiltSensitivity";
+inline constexpr const char* kInvertPitchKey = "InvertPitch";
+inline constexpr int kMinPercent = 50, kMaxPercent = 200, kStepPercent = 25, kDefaultPercent = 100;
+
+// The saved sensitivity, brought into its range.
+int sensitivityPercent(const KeyValueStore& store);
+bool invertPitch(const KeyValueStore& store);
+// Scales the tilt axes (and flips pitch when asked), keeping them within -1..1.
+void apply(const KeyValueStore& store, float& roll, float& pitch);
+}  // namespace tilt
+
+// The settings panel's controls for the two choices, with their labels.
+class TiltSettingsPanel : public Component {
+public:
+    Ref<Text> SensitivityText;
+    Ref<Text> InvertPitchText;
+
+    void SensitivityDown();
+    void SensitivityUp();
+    void ToggleInvertPitch();
+
+protected:
+    void onEnable() override { showChoices(); }
+
+private:
+    void step(int by);
+    void showChoices();
+};
+
+}  // namespace sky
