@@ -6,6 +6,8 @@
 #include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/buttons_controller.h"
+#include "game/gameplay/engine_sound.h"
+#include "game/equipment/game_sounds.h"
 #include "game/gameplay/flight_test_rig.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_director.h"
@@ -117,12 +119,14 @@ void registerGameplayTypes() {
         .field("source", &TypingStyle::source);
     r.add<CountdownController>("CountdownController")
         .field("countdownTime", &CountdownController::countdownTime)
-        .field("countdownDisplay", &CountdownController::countdownDisplay);
-    r.add<AudioSource>("AudioSource")
-        .field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
-        .field("loop", &AudioSource::loop)
-        .field("playOnAwake", &AudioSource::playOnAwake);
+        .field("countdownDisplay", &CountdownController::countdownDisplay)
+        .field("tickSound", &CountdownController::tickSound)
+        .field("goSound", &CountdownController::goSound);
+    r.add<EngineSound>("EngineSound")
+        .field("minPitch", &EngineSound::minPitch)
+        .field("maxPitch", &EngineSound::maxPitch)
+        .field("minVolume", &EngineSound::minVolume)
+        .field("maxVolume", &EngineSound::maxVolume);
 }
 
 void registerShellTypes() {
@@ -193,6 +197,7 @@ void registerGameTypes() {
     if (done) return;
     done = true;
     registerEngineTypes();
+    registerGameSounds();
     auto& r = TypeRegistry::global();
     using A = AeroplaneController;
     r.add<A>("AeroplaneController")
