@@ -54,7 +54,6 @@ bool render(const AudioClip& clip, double& cursor, double step, bool loop, float
     const double len = double(n);
     const float inv = frames > 0 ? 1.0f / float(frames) : 0.0f;
     const float dl = (l1 - l0) * inv, dr = (r1 - r0) * inv;
-    float gl = l0, gr = r0;
     for (int i = 0; i < frames; ++i) {
         if (cursor >= len) {
             if (!loop) return false;
@@ -65,8 +64,7 @@ bool render(const AudioClip& clip, double& cursor, double step, bool loop, float
         const float a = s[i0];
         const float b = i0 + 1 < n ? s[i0 + 1] : (loop ? s[0] : 0.0f);
         const float v = a + (b - a) * frac;
-        gl += dl;
-        gr += dr;
+        const float gl = l0 + dl * float(i + 1), gr = r0 + dr * float(i + 1);
         out[2 * i] += v * gl;
         out[2 * i + 1] += v * gr;
         cursor += step;
