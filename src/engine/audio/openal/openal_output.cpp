@@ -12,9 +12,9 @@ namespace sky::audio {
 
 OpenAlOutput::~OpenAlOutput() { close(); }
 
-bool OpenAlOutput::open(Log& log) {
+bool OpenAlOutput::open(Log& log, const char* deviceName) {
     if (context_) return true;
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = alcOpenDevice(deviceName);
     if (!device) {
         log.info("Audio: no sound device; the game runs silent");
         return false;

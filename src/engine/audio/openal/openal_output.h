@@ -29,8 +29,9 @@ public:
     OpenAlOutput(const OpenAlOutput&) = delete;
     OpenAlOutput& operator=(const OpenAlOutput&) = delete;
 
-    // Opens the default device. False, with one log line, when there is none to open.
-    bool open(Log& log);
+    // Opens the default device (or the one named). False, with one log line, when there is
+    // none to open.
+    bool open(Log& log, const char* device = nullptr);
     bool isOpen() const { return context_ != nullptr; }
     // Refills the buffers that have played; silent and cheap when not open.
     void pump(World& world);
