@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "app/autopilot.h"
 #include "engine/audio/audio_clip.h"
@@ -14,6 +15,7 @@
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/engine_sound.h"
 #include "support/test_world.h"
@@ -137,6 +139,67 @@ TEST(Sound, MasterVolumeZeroSilencesTheWholeFlight) {
     crash.w->app().masterVolume = 1.0f;
     crash.flyFor(0.2);
     EXPECT_GT(crash.capture.peak(crash.capture.seconds() - 0.1, crash.capture.seconds()), 0.05f);
+}
+
+// Counts each start of every source of the world, by clip: a source starts when it begins
+// playing, or when its clip begins again.
+struct Starts {
+    std::map<const AudioSource*, double> last;  // clip time at the last look; absent: not playing
+    std::map<std::string, int> byClip;
+    void look(World& world) {
+        for (AudioSource* s : allSources(world)) {
+            auto it = last.find(s);
+            if (!s->playing()) {
+                if (it != last.end()) last.erase(it);
+                continue;
+            }
+            if (it == last.end() || s->time() < it->second) ++byClip[s->clip];
+            last[s] = s->time();
+        }
+    }
+};
+
+// A level of mode 1 that opens with the countdown, flown to its win: three beeps and a "go",
+// a ding at each gate flown through, the fanfare at the finish, a click for each button the
+// autopilot clicks, and the engine all along.
+TEST(Sound, TheLevelSoundsAtItsMoments) {
+    Listening run(3, Autopilot::Goal::FlyTheRoute);
+    Starts starts;
+    int gates = 0;
+    run.w->log().addSink([&](LogLevel, std::string_view line) { gates += line == "SoundON"; });
+    while (run.pilot.outcome() == Autopilot::Outcome::None && run.w->time().unscaledTime < 200.0) {
+        run.frame();
+        starts.look(*run.w);
+    }
+    ASSERT_EQ(run.pilot.outcome(), Autopilot::Outcome::Complete);
+    EXPECT_EQ(starts.byClip["countdown"], 3);
+    EXPECT_EQ(starts.byClip["go"], 1);
+    EXPECT_GT(gates, 0);
+    EXPECT_EQ(starts.byClip["checkpoint"], gates);
+    EXPECT_EQ(starts.byClip["win"], 1);
+    EXPECT_GE(starts.byClip["click"], 1);
+    EXPECT_EQ(starts.byClip["explosion"], 0);
+    EXPECT_GT(run.capture.rms(0.0, run.capture.seconds()), 0.02f);
+}
+
+// The menu heard twice, once with a click on its settings button: the two differ by the
+// click, just after it, and by nothing before.
+TEST(Sound, AMenuButtonClicks) {
+    auto listen = [](bool click) {
+        test::TestWorld w;
+        EXPECT_TRUE(w->scenes().loadScene("MainAeroPlane"));
+        audio::CaptureOutput capture(48000);
+        for (int i = 0; i < 30; ++i) {
+            if (click && i == 20) EXPECT_TRUE(w->ui().click("Canvas/MainMenu/SettingsButton"));
+            w->frame(kFrame);
+            capture.advance(*w, kFrame);
+        }
+        return capture.samples();
+    };
+    const std::vector<float> clicked = listen(true), quiet = listen(false);
+    const double at = 20 * double(kFrame);
+    EXPECT_EQ(rmsOfDifference(clicked, quiet, 0.0, at), 0.0f);
+    EXPECT_GT(rmsOfDifference(clicked, quiet, at, at + 0.05), 0.02f);
 }
 
 // Zero crossings of the captured drone, as a measure of its pitch.
