@@ -5,7 +5,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "engine/ui/button.h"
 #include "game/shell/async_loading.h"
+#include "game/shell/back_key.h"
 #include "game/shell/main_menu_handler.h"
 #include "game/shell/pre_scene.h"
 #include "game/shell/preference_manager.h"
@@ -15,6 +17,11 @@ namespace sky {
 void registerShellTypes() {
     auto& r = TypeRegistry::global();
     r.add<PreferenceManager>("PreferenceManager");
+    r.add<BackKey>("BackKey")
+        .field("button", &BackKey::button)
+        .field("blockers", &BackKey::blockers)
+        .field("pauseOnFocusLoss", &BackKey::pauseOnFocusLoss)
+        .op("Back", &BackKey::Back);
     r.add<PreScene>("PreScene")
         .field("LoadingPanel", &PreScene::LoadingPanel)
         .field("privacyPanel", &PreScene::privacyPanel)
