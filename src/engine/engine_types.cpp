@@ -1,6 +1,8 @@
 #include "engine/engine_types.h"
 
 #include "engine/audio_source.h"
+#include "engine/line_renderer.h"
+#include "engine/mesh_renderer.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 
@@ -155,6 +157,13 @@ void registerEngineTypes() {
         .field("radius", &WheelCollider::radius)
         .field("motorTorque", &WheelCollider::motorTorque)
         .field("brakeTorque", &WheelCollider::brakeTorque);
+    r.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("color", &MeshRenderer::color);
+    r.add<LineRenderer>("LineRenderer")
+        .field("positionCount", &LineRenderer::positionCount)
+        .field("width", &LineRenderer::width)
+        .field("color", &LineRenderer::color);
     registerUiTypes(r);
     registerAudioTypes(r);
 }

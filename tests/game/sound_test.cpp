@@ -190,7 +190,9 @@ TEST(Sound, AMenuButtonClicks) {
         EXPECT_TRUE(w->scenes().loadScene("MainAeroPlane"));
         audio::CaptureOutput capture(48000);
         for (int i = 0; i < 30; ++i) {
-            if (click && i == 20) EXPECT_TRUE(w->ui().click("Canvas/MainMenu/SettingsButton"));
+            if (click && i == 20) {
+                EXPECT_TRUE(w->ui().click("Canvas/MainMenu/SettingsButton"));
+            }
             w->frame(kFrame);
             capture.advance(*w, kFrame);
         }

@@ -14,6 +14,8 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/openal/openal_output.h"
+#include "engine/audio/synth.h"
+#include "engine/audio/audio_scene.h"
 #include "engine/audio_source.h"
 #include "engine/world.h"
 #include "support/test_world.h"
@@ -61,9 +63,14 @@ TEST(OpenAlOutput, TheMixReachesTheDeviceAndAMissingDeviceIsOneLine) {
     ::setenv("ALSOFT_DRIVERS", "wave", 1);
 
     test::TestWorld w;
+    audio::ClipLibrary clips;
+    audio::ClipWriter tone("tone", 0.5);
+    tone.note(0.0, 0.5, 440.0, 0.8f);
+    clips.addClip(tone.take());
+    w->audio().setLibrary(clips);
     GameObject& o = w->createObject("Beeper");
     auto& beep = o.addComponent<AudioSource>();
-    beep.clip = "engine";
+    beep.clip = "tone";
     beep.loop = true;
     beep.Play();
     const int peak = peakThroughOpenAl(*w, wav, 0.3);

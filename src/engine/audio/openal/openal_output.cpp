@@ -3,18 +3,51 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdio>
 #include <string>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#define SKY_QUIET_DEVICE_PROBE 1
+#endif
 
 #include "engine/audio/audio_clip.h"
 #include "engine/log.h"
 
 namespace sky::audio {
 
+namespace {
+
+// Opening the default device probes the system's sound layers, and on a machine without a
+// sound card they print pages of their own complaints on standard error. The game says it
+// runs silent in one line of its own instead, so the probe's standard error goes nowhere.
+ALCdevice* openQuietly(const char* name) {
+#ifdef SKY_QUIET_DEVICE_PROBE
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    ALCdevice* device = alcOpenDevice(name);
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    if (null >= 0) ::close(null);
+    return device;
+#else
+    return alcOpenDevice(name);
+#endif
+}
+
+}  // namespace
+
 OpenAlOutput::~OpenAlOutput() { close(); }
 
 bool OpenAlOutput::open(Log& log, const char* deviceName) {
     if (context_) return true;
-    ALCdevice* device = alcOpenDevice(deviceName);
+    ALCdevice* device = openQuietly(deviceName);
     if (!device) {
         log.info("Audio: no sound device; the game runs silent");
         return false;
