@@ -2,7 +2,8 @@
 # packages it is missing, configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
-BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev
+BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
+  libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
 SKYWARD := build/$(PRESET)/skyward
 
 .PHONY: deps build test test-threads play bench check-content format clean

@@ -24,6 +24,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "game/equipment/auto_cam.h"
+#include "game/scenery/scenery_types.h"
 
 namespace sky {
 
@@ -240,6 +241,7 @@ void registerGameTypes() {
     registerEquipmentTypes();
     registerAnalyticsTypes();
     registerAdsTypes();
+    registerSceneryTypes();
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
     ClassFlags::registerReset(&DidaHandler::resetClassFlags);
