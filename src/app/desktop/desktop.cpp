@@ -17,6 +17,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/desktop/gl_window.h"
 #include "app/headless.h"
@@ -37,8 +39,19 @@ class Desktop {
 public:
     Desktop(Session& session, GlPictures& pictures) : session_(session), world_(session.world()), pictures_(pictures) {}
 
-    // Everything SDL reports since the last frame, fed to the world.
+    // Everything SDL reports since the last frame, fed to the world. A key or button that
+    // went down and up between two frames (a quick tap on a slow frame) is let go at the next
+    // frame, so that the game sees it go down.
     void pollEvents() {
+        for (const std::string& key : releaseNext_) world_.input().setKey(key, false);
+        releaseNext_.clear();
+        pressedNow_.clear();
+        mouseWentDownNow_ = false;
+        if (mouseUpNext_) {
+            mouseUpNext_ = false;
+            mouseDown_ = false;
+            mouseAt(mouseX_, mouseY_);
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
     }
@@ -61,17 +74,21 @@ private:
                 if (e.key.repeat) break;
                 const bool down = e.type == SDL_KEYDOWN;
                 if (down && e.key.keysym.sym == SDLK_F11) toggleFullScreen();
-                if (e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE) {
-                    in.setKey("escape", down);
-                    break;
-                }
-                setKey(SDL_GetKeyName(e.key.keysym.sym), down);
+                const bool back = e.key.keysym.sym == SDLK_AC_BACK || e.key.keysym.sym == SDLK_ESCAPE;
+                setKey(back ? "escape" : SDL_GetKeyName(e.key.keysym.sym), down);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (e.type == SDL_MOUSEBUTTONUP && mouseWentDownNow_) {
+                    mouseUpNext_ = true;  // a click within one frame: let go at the next
+                    mouseX_ = e.button.x;
+                    mouseY_ = e.button.y;
+                    break;
+                }
                 mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+                mouseWentDownNow_ = mouseDown_;
                 mouseAt(e.button.x, e.button.y);
                 break;
             case SDL_MOUSEMOTION:
@@ -110,11 +127,16 @@ private:
 
     void setKey(const char* sdlName, bool down) {
         // SDL names keys "W", "Left Ctrl", "Space"; the input layer's names are lower case.
-        std::array<char, 32> name{};
-        size_t n = 0;
-        for (const char* p = sdlName; *p && n + 1 < name.size(); ++p)
-            name[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-        if (n) world_.input().setKey(std::string_view(name.data(), n), down);
+        std::string name;
+        for (const char* p = sdlName; *p; ++p) name += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        if (name.empty()) return;
+        if (down) {
+            pressedNow_.push_back(name);
+        } else if (std::find(pressedNow_.begin(), pressedNow_.end(), name) != pressedNow_.end()) {
+            releaseNext_.push_back(name);
+            return;
+        }
+        world_.input().setKey(name, down);
     }
 
     // Window points (origin top left) to drawable pixels (origin bottom left).
@@ -201,6 +223,10 @@ private:
     GlPictures& pictures_;
     bool mouseDown_ = false;
     bool touchDown_ = false;
+    bool mouseWentDownNow_ = false;  // within the events of this frame
+    bool mouseUpNext_ = false;
+    int mouseX_ = 0, mouseY_ = 0;
+    std::vector<std::string> pressedNow_, releaseNext_;
     std::array<SDL_FingerID, kMaxFingers> fingers_{};
     std::array<bool, kMaxFingers> fingerUsed_{};
     SDL_GameController* controller_ = nullptr;
