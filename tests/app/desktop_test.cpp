@@ -41,9 +41,10 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     ASSERT_TRUE(onPath("xvfb-run") && onPath("xdotool")) << "make deps installs xvfb and xdotool";
     const auto dir = test::freshTempDir("desktop");
     const Vec2 mode1 = windowPointOf("Canvas/MainMenu/Mode1");
+    std::ofstream(dir / "s.txt") << "0.5 screenshot " << (dir / "early.png").string() << "\n";
     std::ofstream(dir / "drive.sh") << "set -e\n"
         << "'" << SKY_BINARY << "' --data-dir '" << (dir / "data").string() << "' --scene MainAeroPlane --seconds 60"
-        << " --dump '" << (dir / "w.json").string() << "' --screenshot '" << (dir / "last.png").string() << "'"
+        << " --script '" << (dir / "s.txt").string() << "' --dump '" << (dir / "w.json").string() << "' --screenshot '" << (dir / "last.png").string() << "'"
         << " >'" << (dir / "out").string() << "' 2>'" << (dir / "err").string() << "' &\n"
         << "pid=$!\n"
         << "win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Skyward$' | head -n 1)\n"
@@ -68,6 +69,7 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     EXPECT_TRUE(shown["Canvas/ExitPanel"]);
     EXPECT_GT(j["time"]["frames"].get<long long>(), 30);  // frames were drawn, not one
     EXPECT_TRUE(std::filesystem::file_size(dir / "last.png") > 1000);
+    EXPECT_TRUE(std::filesystem::file_size(dir / "early.png") > 1000);  // the script's shot at 0.5 s
 
     // The store on disk holds the mode after the window is gone.
     const std::string get = "'" + std::string(SKY_BINARY) + "' --data-dir '" + (dir / "data").string() +
