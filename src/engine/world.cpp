@@ -72,6 +72,7 @@ void World::registerComponent(Component& c) {
     c.handle_ = HandleTable::instance().acquire(&c);
     if (!c.type_) c.type_ = TypeRegistry::global().find(std::type_index(typeid(c)));
     components_.push_back(&c);
+    ++componentsVersion_;
 }
 
 GameObject& World::createObject(std::string name, Transform* parent) {
@@ -266,6 +267,7 @@ void World::runDestroys() {
 void World::collectGarbage() {
     auto gone = [](Component* c) { return c->removed_ || c->object_->dead_; };
     std::erase_if(components_, gone);
+    ++componentsVersion_;
     std::erase_if(pendingStarts_, gone);
     for (auto& o : objects_)
         if (!o->dead_)

@@ -7,6 +7,7 @@
 #include "game/equipment/game_sounds.h"
 #include "game/gameplay/gameplay_types.h"
 #include "game/shell/shell_types.h"
+#include "game/scenery/scenery_types.h"
 
 namespace sky {
 
@@ -22,6 +23,7 @@ void registerGameTypes() {
     registerAnalyticsTypes();
     registerAdsTypes();
     registerGameSounds();
+    registerSceneryTypes();
 }
 
 }  // namespace sky
