@@ -35,7 +35,7 @@ void mixLoop(benchmark::State& state, World& world) {
     }
     state.counters["allocs_per_mix"] =
         calls ? static_cast<double>(heapAllocations() - before) / static_cast<double>(calls) : 0.0;
-    state.counters["voices"] = static_cast<double>(world.audio().sources().size());
+    state.counters["live_sources"] = static_cast<double>(world.audio().sources().size());
 }
 
 void BM_MixGameplayLevel(benchmark::State& state) {

@@ -12,6 +12,11 @@ void AudioSource::Play() {
     fresh_ = true;
 }
 
+void AudioSource::Stop() {
+    if (isActiveAndEnabled()) world().audio().fadeOut(*this);
+    playing_ = false;
+}
+
 void AudioSource::PlayOneShot(std::string_view clipName, float volumeScale) {
     if (!isActiveAndEnabled()) return;
     audio::OneShotSettings s;
@@ -41,6 +46,7 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::onDisable() {
+    world().audio().fadeOut(*this);
     playing_ = false;
     world().audio().removeSource(*this);
 }

@@ -16,6 +16,7 @@ namespace sky {
 
 namespace audio {
 class Mixer;
+class AudioScene;
 struct AudioClip;
 }  // namespace audio
 
@@ -34,7 +35,7 @@ public:
     bool isPlaying() const { return playing(); }
     // From the start of the clip.
     void Play();
-    void Stop() { playing_ = false; }
+    void Stop();
     // Plays `clipName` once over whatever this source plays, from where the source is now,
     // with its settings and its volume times `volumeScale`. The one-shot carries on when
     // the source is disabled or destroyed (a collected balloon, a picked-up coin).
@@ -50,6 +51,7 @@ protected:
 
 private:
     friend class audio::Mixer;
+    friend class audio::AudioScene;
     bool playing_ = false;
     double position_ = 0.0;  // in clip samples
     // The mixer's view: the clip the name was found as, and the gains of the last block,

@@ -42,6 +42,14 @@ const AudioClip* AudioScene::resolve(std::string_view name) {
 bool AudioScene::playOneShot(std::string_view clipName, Vec3 position, const OneShotSettings& settings) {
     const AudioClip* clip = resolve(clipName);
     if (!clip) return false;
+    OneShot& voice = freeVoice();
+    voice.clip = clip;
+    voice.position = position;
+    voice.settings = settings;
+    return true;
+}
+
+OneShot& AudioScene::freeVoice() {
     OneShot* voice = &oneShots_[0];
     for (OneShot& v : oneShots_) {
         if (!v.clip) {
@@ -51,11 +59,23 @@ bool AudioScene::playOneShot(std::string_view clipName, Vec3 position, const One
         if (v.started < voice->started) voice = &v;
     }
     *voice = OneShot{};
-    voice->clip = clip;
-    voice->position = position;
-    voice->settings = settings;
     voice->started = ++oneShotSeq_;
-    return true;
+    return *voice;
+}
+
+void AudioScene::fadeOut(AudioSource& source) {
+    if (!source.playing_ || source.fresh_ || !source.resolved_) return;  // nothing heard yet
+    OneShot& voice = freeVoice();
+    voice.clip = source.resolved_;
+    voice.position = source.transform().position();
+    voice.settings = OneShotSettings{source.volume, source.pitch, source.spatialBlend, source.minDistance,
+                                     source.maxDistance};
+    voice.cursor = source.position_;
+    voice.gainL = source.gainL_;
+    voice.gainR = source.gainR_;
+    voice.fresh = false;
+    voice.loop = source.loop;
+    voice.fading = true;
 }
 
 }  // namespace sky::audio

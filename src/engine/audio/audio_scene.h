@@ -38,6 +38,8 @@ struct OneShot {
     double cursor = 0.0;  // in clip samples
     float gainL = 0.0f, gainR = 0.0f;
     bool fresh = true;
+    bool loop = false;
+    bool fading = false;  // the tail of a stopped source: one block down to silence, then free
     uint64_t started = 0;
 };
 
@@ -58,6 +60,10 @@ public:
     // Starts `clipName` once at `position`; when every voice is busy the oldest gives way.
     // False (with a log line the first time for that name) for an unknown clip.
     bool playOneShot(std::string_view clipName, Vec3 position, const OneShotSettings& settings);
+    // A source that stops while it is heard (Stop, disabled, its object switched off or
+    // destroyed) hands what it was playing to a voice that fades it out over the next block,
+    // so that it ends without a click.
+    void fadeOut(AudioSource& source);
     std::array<OneShot, kOneShotVoices>& oneShots() { return oneShots_; }
 
     // Where clip names are looked up: the process's library unless a test sets its own.
@@ -67,6 +73,8 @@ public:
     const AudioClip* resolve(std::string_view name);
 
 private:
+    OneShot& freeVoice();
+
     World& world_;
     ClipLibrary* library_;
     std::vector<AudioSource*> sources_;

@@ -121,7 +121,7 @@ void Mixer::mix(World& world, float* out, int frames) {
         const Placement p{v.settings.volume, v.settings.spatialBlend, v.settings.minDistance, v.settings.maxDistance,
                           v.position};
         float l = 0.0f, r = 0.0f;
-        gains(ear, p, master, l, r);
+        if (!v.fading) gains(ear, p, master, l, r);
         if (v.fresh) {
             v.gainL = l;
             v.gainR = r;
@@ -129,7 +129,8 @@ void Mixer::mix(World& world, float* out, int frames) {
         }
         const float pitch = std::isfinite(v.settings.pitch) ? clampf(v.settings.pitch, kMinPitch, kMaxPitch) : 1.0f;
         const double step = double(v.clip->sampleRate) / sampleRate_ * pitch;
-        if (!render(*v.clip, v.cursor, step, false, v.gainL, v.gainR, l, r, out, frames)) v.clip = nullptr;
+        if (!render(*v.clip, v.cursor, step, v.loop, v.gainL, v.gainR, l, r, out, frames) || v.fading)
+            v.clip = nullptr;
         v.gainL = l;
         v.gainR = r;
     }

@@ -3,7 +3,8 @@
 // stereo float frames (left, right) at one output rate. Each voice is resampled by linear
 // interpolation at its clip's rate times its pitch; its gain is volume x distance from the
 // listener x pan x the application's master volume, gliding across the block from the last
-// block's gain so that a change never clicks. A block allocates nothing.
+// block's gain so that a change never clicks; a source that stops while heard fades out over
+// the next block. A block allocates nothing.
 //
 // While the application has no focus (another window in front, a full-screen ad over the
 // game) the mix is silent, as a player expects of a phone game.

@@ -78,7 +78,7 @@ AudioClip beep(const char* name, int note, double seconds) {
 }
 
 AudioClip win() {
-    ClipWriter w("win", 2.2);
+    ClipWriter w("win", 1.9);  // within the 2 s the celebration effect is shown
     // C major arpeggio, then the chord held.
     const std::array<int, 4> steps{72, 76, 79, 84};
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -87,10 +87,10 @@ AudioClip win() {
         w.note(at, 0.16, midi(steps[i]), 0.15f, Wave::Square, 0.005, 0.0, 0.03);
     }
     for (int n : {72, 76, 79, 84}) {
-        w.note(0.55, 1.6, midi(n), 0.3f, Wave::Triangle, 0.01, 0.9, 0.3);
-        w.note(0.55, 1.6, midi(n), 0.08f, Wave::Square, 0.01, 0.6, 0.3);
+        w.note(0.55, 1.3, midi(n), 0.3f, Wave::Triangle, 0.01, 0.8, 0.3);
+        w.note(0.55, 1.3, midi(n), 0.08f, Wave::Square, 0.01, 0.5, 0.3);
     }
-    w.note(0.55, 1.6, midi(48), 0.35f, Wave::Sine, 0.01, 0.9, 0.3);
+    w.note(0.55, 1.3, midi(48), 0.35f, Wave::Sine, 0.01, 0.8, 0.3);
     w.normalize(0.75f);
     return w.take();
 }

@@ -3,6 +3,7 @@
 // clips, and blocks that allocate nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -231,6 +232,30 @@ TEST(Mixer, AGainChangeGlidesAcrossOneBlock) {
     EXPECT_NEAR(block[0], 0.5f, 0.01f);       // starts where the last block ended
     EXPECT_NEAR(block[2 * 479], 0.0f, 1e-6f);  // and ends at the new gain
     EXPECT_LT(block[2 * 240], block[0]);
+}
+
+TEST(Mixer, ASourceThatStopsWhileHeardFadesOutOverOneBlock) {
+    const std::vector<std::pair<const char*, std::function<void(AudioSource&)>>> stops{
+        {"Stop", [](AudioSource& s) { s.Stop(); }},
+        {"disabled", [](AudioSource& s) { s.setEnabled(false); }},
+        {"object switched off", [](AudioSource& s) { s.gameObject().setActive(false); }},
+    };
+    for (auto& [how, stop] : stops) {
+        Rig rig;
+        AudioSource& s = rig.source("dc");
+        s.loop = true;
+        float block[2 * 480];
+        audio::Mixer mixer(48000);
+        mixer.mix(rig.world, block, 480);
+        stop(s);
+        EXPECT_FALSE(s.playing()) << how;
+        mixer.mix(rig.world, block, 480);
+        EXPECT_NEAR(block[0], 0.5f, 0.01f) << how;
+        EXPECT_NEAR(block[2 * 240], 0.25f, 0.01f) << how;
+        EXPECT_NEAR(block[2 * 479], 0.0f, 1e-6f) << how;
+        mixer.mix(rig.world, block, 480);
+        EXPECT_EQ(*std::max_element(block, block + 2 * 480), 0.0f) << how;
+    }
 }
 
 TEST(Mixer, OneShotsOutliveTheirSourceAndTheOldestGivesWay) {
