@@ -10,6 +10,7 @@
 
 #include "app/autopilot.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_scene.h"
 #include "engine/audio/capture_output.h"
 #include "engine/audio_source.h"
 #include "engine/physics/physics_components.h"
@@ -142,7 +143,7 @@ TEST(Sound, MasterVolumeZeroSilencesTheWholeFlight) {
 }
 
 // Counts each start of every source of the world, by clip: a source starts when it begins
-// playing, or when its clip begins again.
+// playing, or when its clip begins again; a one-shot when its voice begins.
 struct Starts {
     std::map<const AudioSource*, double> last;  // clip time at the last look; absent: not playing
     std::map<std::string, int> byClip;
@@ -156,7 +157,13 @@ struct Starts {
             if (it == last.end() || s->time() < it->second) ++byClip[s->clip];
             last[s] = s->time();
         }
+        for (const audio::OneShot& v : world.audio().oneShots())
+            if (v.clip && v.started > lastOneShot) {
+                if (!v.fading) ++byClip[v.clip->name];  // not the fading tail of a stopped source
+                lastOneShot = v.started;
+            }
     }
+    uint64_t lastOneShot = 0;
 };
 
 // A level of mode 1 that opens with the countdown, flown to its win: three beeps and a "go",
@@ -184,6 +191,25 @@ TEST(Sound, TheLevelSoundsAtItsMoments) {
 
 // The menu heard twice, once with a click on its settings button: the two differ by the
 // click, just after it, and by nothing before.
+// A level of mode 1 with coins on its route: each coin taken chimes once.
+TEST(Sound, EachCoinTakenChimes) {
+    Listening run(2, Autopilot::Goal::FlyTheRoute);
+    Starts starts;
+    std::vector<GameObject*> coins;
+    for (AudioSource* s : allSources(*run.w))
+        if (s->clip == "coin" && s->gameObject().activeInHierarchy()) coins.push_back(&s->gameObject());
+    ASSERT_FALSE(coins.empty());
+    while (run.pilot.outcome() == Autopilot::Outcome::None && run.w->time().unscaledTime < 200.0) {
+        run.frame();
+        starts.look(*run.w);
+    }
+    ASSERT_EQ(run.pilot.outcome(), Autopilot::Outcome::Complete);
+    int taken = 0;
+    for (GameObject* c : coins) taken += !c->activeSelf();
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(starts.byClip["coin"], taken);
+}
+
 TEST(Sound, AMenuButtonClicks) {
     auto listen = [](bool click) {
         test::TestWorld w;
