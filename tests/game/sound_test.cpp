@@ -157,11 +157,13 @@ struct Starts {
             if (it == last.end() || s->time() < it->second) ++byClip[s->clip];
             last[s] = s->time();
         }
-        for (const audio::OneShot& v : world.audio().oneShots())
-            if (v.clip && v.started > lastOneShot) {
-                if (!v.fading) ++byClip[v.clip->name];  // not the fading tail of a stopped source
-                lastOneShot = v.started;
-            }
+        uint64_t newest = lastOneShot;
+        for (const audio::OneShot& v : world.audio().oneShots()) {
+            if (!v.clip || v.started <= lastOneShot) continue;
+            if (!v.fading) ++byClip[v.clip->name];  // not the fading tail of a stopped source
+            newest = std::max(newest, v.started);
+        }
+        lastOneShot = newest;
     }
     uint64_t lastOneShot = 0;
 };
