@@ -422,7 +422,7 @@ def steering_button(name, corner, center):
 
 def panel_button(name, position, text, binding=None):
     components = [binding or {"type": "Button"}, image((0.2, 0.5, 0.9, 1), "button"), label(text, 34)]
-    return ui(name, at([0.5, 0.5]), position, [240, 100], components)
+    return ui(name, at([0.5, 0.5]), position, [200, 100], components)
 
 
 def canvas(water_zones):
@@ -447,7 +447,7 @@ def canvas(water_zones):
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
                 ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
-                ui("CoinText", at([1, 1]), [-230, -60], [200, 60], [label("0", 36, "MiddleRight")]),
+                ui("CoinText", at([1, 1]), [-310, -60], [200, 60], [label("0", 36, "MiddleRight")]),
                 ui("Slide", at([0.5, 1]), [0, -40], [360, 30],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
                 ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
