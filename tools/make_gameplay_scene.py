@@ -157,6 +157,11 @@ class Ground:
                 for n in row:
                     f.write(bytes([n >> 8, n & 255]))
 
+    def water_level(self):
+        """The lake surface: low enough that only the lowest tenth of the valley floods."""
+        flat = sorted(n for row in self.levels for n in row)
+        return round(flat[len(flat) // 10] / 65535.0 * HEIGHT_SCALE + 0.3, 1)
+
     def sample(self, i, j):
         return self.levels[j][i] / 65535.0 * HEIGHT_SCALE
 
@@ -167,6 +172,17 @@ class Ground:
         u, v = fx - i, fz - j
         return ((self.sample(i, j) * (1 - u) + self.sample(i + 1, j) * u) * (1 - v) +
                 (self.sample(i, j + 1) * (1 - u) + self.sample(i + 1, j + 1) * u) * v)
+
+
+def terrain():
+    """The ground as drawn, from the collider's own height map. The mesh puts a pixel's row on
+    x and adds the object's position to its vertices, so the object stays at the origin, a
+    quarter turn with z mirrored lays rows along z, and the scale spaces the pixels as the
+    collider does: every vertex lands on the collider's sample."""
+    return {"name": "Terrain", "position": [0, 0, 0], "rotation": [0, -90, 0], "scale": [SPACING, 1, -SPACING],
+            "components": [{"type": "MeshFromHeightMap", "HeightMap": "heightmaps/gameplay.pgm",
+                            "MaxHeight": HEIGHT_SCALE},
+                           {"type": "MeshRenderer", "mesh": "terrain"}]}
 
 
 # ---- geometry -----------------------------------------------------------------------------
@@ -322,7 +338,7 @@ def templates():
                      "components": [{"type": "BoxCollider", "size": [60, 120, 60]},
                                     {"type": "MeshRenderer", "mesh": "tower"}]},
         "Effect": {"name": "Effect", "tag": "Effect", "active": False,
-                   "components": [{"type": "Effect", "lifetime": 2}]},
+                   "components": [{"type": "Effect", "lifetime": 2}, {"type": "ParticleSystem", "style": "explosion"}]},
         "Plane": {"name": "Plane", "tag": "Player", "active": False,
                   "components": [
                       {"type": "RigidBody", "mass": 1, "drag": 0.1, "angularDrag": 0.05, "useGravity": True,
@@ -337,11 +353,12 @@ def templates():
                       {"type": "WrongSideDetected", "WrongwayText": "Canvas/WrongWay"},
                       {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8},
                       # The model of the plane the player chose ("Player"); the mode keeps its flight model.
-                      {"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}],
+                      {"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}, {"type": "PropellerSpin"}],
                   "children": [
                       # Lifetime 0: the wreck keeps burning after the crash.
                       {"name": "Explosion1", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
-                      {"name": "Explosion2", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
+                      {"name": "Explosion2", "template": "Effect",
+                       "components": [{"type": "Effect", "lifetime": 0}, {"type": "ParticleSystem", "style": "smoke"}]},
                       {"name": "WheelFront", "tag": "Wheel", "position": [0, -1.5, 3],
                        "components": [{"type": "WheelCollider"}]},
                       {"name": "WheelLeft", "tag": "Wheel", "position": [-2, -1.5, -1],
@@ -351,11 +368,11 @@ def templates():
     }
 
 
-def plane(name, at, heading, tuning, extra=()):
+def plane(name, at, heading, tuning, extra=(), mesh="plane_0"):
     body = dict(tuning.get("RigidBody", {}), type="RigidBody")
     aero = dict(tuning.get("AeroplaneController", {}), type="AeroplaneController")
     return {"name": name, "template": "Plane", "position": rounded(at), "rotation": yaw(heading),
-            "components": [body, aero,
+            "components": [body, aero, {"type": "MeshRenderer", "mesh": mesh},
                            {"type": "PlaneExplosionController", "explosionParticles": name + "/Explosion1",
                             "explosionParticles1": name + "/Explosion2"}] + list(extra),
             "children": [{"name": name + "_target", "tag": "Player", "position": [0, 2, 0]}]}
@@ -406,7 +423,7 @@ def steering_button(name, corner, center):
 
 def panel_button(name, position, text, binding=None):
     components = [binding or {"type": "Button"}, image((0.2, 0.5, 0.9, 1), "button"), label(text, 34)]
-    return ui(name, at([0.5, 0.5]), position, [240, 100], components)
+    return ui(name, at([0.5, 0.5]), position, [200, 100], components)
 
 
 def idle_ad(panel):
@@ -427,7 +444,10 @@ def idle_ad(panel):
 
 def canvas(water_zones):
     stretch = [[0, 0], [1, 1]]
-    return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+    back_key = {"type": "BackKey", "button": "Canvas/PauseButton", "pauseOnFocusLoss": True,
+                "blockers": ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel",
+                             "Canvas/ControlPanel", "Canvas/LoadingPanel"]}
+    return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}, back_key],
             "children": [
                 steering_button("UP", [1, 0], [-120, 280]),
                 steering_button("Down", [1, 0], [-120, 100]),
@@ -444,7 +464,7 @@ def canvas(water_zones):
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
                 ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
-                ui("CoinText", at([1, 1]), [-230, -60], [200, 60], [label("0", 36, "MiddleRight")]),
+                ui("CoinText", at([1, 1]), [-310, -60], [200, 60], [label("0", 36, "MiddleRight")]),
                 ui("Slide", at([0.5, 1]), [0, -40], [360, 30],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
                 ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
@@ -654,8 +674,9 @@ def buildings(ground, rng, level, count=1, near=False, keep_clear=()):
     return out
 
 
-def effects(names, lifetime):
-    return [{"name": n, "template": "Effect", "components": [{"type": "Effect", "lifetime": lifetime}]}
+def effects(names, lifetime, style="explosion"):
+    return [{"name": n, "template": "Effect",
+             "components": [{"type": "Effect", "lifetime": lifetime}, {"type": "ParticleSystem", "style": style}]}
             for n in names]
 
 
@@ -667,7 +688,7 @@ def water_zone(level, k, name="Water"):
                            {"type": "WaterTrigger", "waterButton": "Canvas/WaterButton",
                             "waterParticals": [path + "/Splash1", path + "/Splash2"]}],
             "children": [dict(e, position=pos) for e, pos in
-                         zip(effects(["Splash1", "Splash2"], 3), ([-40, -60, 0], [40, -60, 0]))]}
+                         zip(effects(["Splash1", "Splash2"], 3, "splash"), ([-40, -60, 0], [40, -60, 0]))]}
 
 
 def wrong_way_zone(level, k):
@@ -958,11 +979,15 @@ def scene(ground):
         {"name": "Ground", "position": [ORIGIN, 0, ORIGIN],
          "components": [{"type": "HeightFieldCollider", "heightMap": "heightmaps/gameplay.pgm",
                          "spacing": SPACING, "heightScale": HEIGHT_SCALE}]},
+        terrain(),
+        {"name": "Water", "position": [0, ground.water_level(), 0],
+         "components": [{"type": "MeshRenderer", "mesh": "water"}]},
         plane("Player1", s0.start, s0.heading, {}, [{"type": "PlaneGun", "muzzle": [0, 0, 9]}]),
-        plane("Player2", s0.start, s0.heading, faster),
-        plane("Player3", s0.start, s0.heading, heavier),
+        plane("Player2", s0.start, s0.heading, faster, mesh="plane_1"),
+        plane("Player3", s0.start, s0.heading, heavier, mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]}]},
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+                        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
          "components": [{"type": "GameManager", "LoadingPanel": "Canvas/LoadingPanel"}]},
@@ -970,7 +995,7 @@ def scene(ground):
          "components": [{"type": "ZebAsync_Loading", "loadingSlider": "Canvas/LoadingPanel/Bar",
                          "loadingText": "Canvas/LoadingPanel/Percent"}]},
         spawns,
-        {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2)},
+        {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2, "celebration")},
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},
@@ -983,11 +1008,60 @@ def scene(ground):
     return {"comment": "Written by tools/make_gameplay_scene.py.", "templates": templates(), "objects": roots}
 
 
+# ---- sound -------------------------------------------------------------------------------
+
+def with_sounds(doc):
+    """The scene's sound equipment: the listener at the camera, the engine note on the planes,
+    the explosion, balloon, coin, checkpoint, countdown and win sounds, and a click on every
+    button that does something when clicked."""
+    def source(clip, **settings):
+        return dict({"type": "AudioSource", "clip": clip}, **settings)
+
+    t = doc["templates"]
+    placed = {"spatialBlend": 1, "minDistance": 40}
+    t["Balloon"]["components"].append(source("balloon", playOnAwake=False, **placed))
+    t["Coin"]["components"].append(source("coin", playOnAwake=False, volume=0.7, **placed))
+    t["Gate"]["children"][0]["components"] = [source("checkpoint", **placed)]
+    plane = t["Plane"]
+    for c in plane["components"]:
+        if c["type"] == "AudioSource":
+            c.update(placed)
+    plane["components"].append({"type": "EngineSound"})
+    for child in plane["children"]:
+        if child["name"] == "Explosion1":
+            child["components"].append(source("explosion", **placed))
+
+    def walk(node, visit):
+        visit(node)
+        for child in node.get("children", []):
+            walk(child, visit)
+
+    def add_click(node):
+        for c in node.get("components", []):
+            if c["type"] == "Button" and c.get("onClick"):
+                c["onClick"].append({"target": "UiSound", "call": "AudioSource.Play"})
+
+    roots = doc["objects"]
+    for root in roots:
+        walk(root, add_click)
+        if root["name"] == "CameraRig":
+            root["components"].append({"type": "AudioListener"})
+        if root["name"] == "Effects":
+            root["children"][0]["components"].append(source("win"))
+        if root["name"] == "Countdown":
+            root["children"] = [{"name": "Beep", "components": [source("countdown", playOnAwake=False)]},
+                                {"name": "Go", "components": [source("go", playOnAwake=False)]}]
+            root["components"][0].update({"tickSound": "Countdown/Beep", "goSound": "Countdown/Go"})
+    roots.append({"name": "UiSound", "tag": "GameController",
+                  "components": [source("click", playOnAwake=False, volume=0.6)]})
+    return doc
+
+
 def main():
     ground = Ground()
     ground.write(os.path.join(ROOT, "heightmaps", "gameplay.pgm"))
     with open(os.path.join(ROOT, "scenes", SCENE + ".json"), "w") as f:
-        json.dump(scene(ground), f, indent=1)
+        json.dump(with_sounds(scene(ground)), f, indent=1)
         f.write("\n")
     build_list = os.path.join(ROOT, "build_list.json")
     with open(build_list) as f:

@@ -27,14 +27,20 @@ def stretch():
     return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
 
 
-def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60)):
+PANEL = {"type": "Image", "color": [0.06, 0.12, 0.25, 1]}
+BUTTON = {"type": "Image", "color": [0.2, 0.5, 0.9, 1], "sprite": "button"}
+
+
+def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60), font=34):
     return {"name": name, "tag": "UI",
-            "components": [rect(list(anchor), list(pos), list(size)), {"type": "Text", "text": text}]}
+            "components": [rect(list(anchor), list(pos), list(size)),
+                           {"type": "Text", "text": text, "fontSize": font, "alignment": "MiddleCenter",
+                            "color": [1, 1, 1, 1]}]}
 
 
 def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None, active=True):
     node = {"name": name, "tag": "UI",
-            "components": [rect(list(anchor), list(pos), list(size)), {"type": "Image"},
+            "components": [rect(list(anchor), list(pos), list(size)), dict(BUTTON),
                            {"type": "Button", "onClick": calls}]}
     if not active:
         node["active"] = False
@@ -83,7 +89,7 @@ def boot():
              "children": [
                  loading_panel(),
                  {"name": "PrivacyPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
+                  "components": [stretch(), dict(PANEL)],
                   "children": [
                       label("Notice", "We respect your privacy. Read our policy before you fly.", (0.5, 0.6),
                             size=(900, 80)),
@@ -108,10 +114,12 @@ def level_button(mode, index):
     ops = ["selectedLevel", "Mode2_selectedLevel", "Mode3_selectedLevel", "Mode4_selectedLevel"]
     col, row = index % 6, index // 6
     return button("Level%d" % (index + 1), [call("LevelSelection", "ZebLevelSelectionManager." + ops[mode], index)],
-                  (0.5, 0.75), (-450 + col * 180, -row * 95), (160, 80), children=[
-                      {"name": "Selected", "tag": "UI", "active": False, "components": [stretch(), {"type": "Image"}]},
-                      {"name": "Lock", "tag": "UI", "components": [stretch(), {"type": "Image"}]},
-                      label("Label", "Mission %d" % (index + 1), size=(160, 40)),
+                  (0.5, 0.78), (-450 + col * 180, -row * 100), (160, 84), children=[
+                      {"name": "Selected", "tag": "UI", "active": False,
+                       "components": [stretch(), {"type": "Image", "color": [1, 0.8, 0.2, 0.6], "sprite": "button"}]},
+                      {"name": "Lock", "tag": "UI",
+                       "components": [stretch(), {"type": "Image", "color": [0, 0, 0, 0.55], "sprite": "lock"}]},
+                      label("Label", "Mission %d" % (index + 1), size=(160, 40), font=26),
                   ])
 
 
@@ -119,7 +127,7 @@ def selection_panel(mode):
     play_ops = ["play_LevelSelection", "Mode2_play_LevelSelection", "Mode3_play_LevelSelection",
                 "Mode4_play_LevelSelection"]
     name = "LevelSelection%d" % (mode + 1)
-    components = [stretch(), {"type": "Image"}, {"type": "PanelToggle"}]
+    components = [stretch(), dict(PANEL), {"type": "PanelToggle"}]
     if mode == 0:
         components.append({"type": "prefsenabled"})  # counts how often the first list is shown
     return {"name": name, "tag": "UI", "active": False,
@@ -138,7 +146,7 @@ def selection_panel(mode):
 def settings_panel():
     menu = "MainMenuHandler."
     return {"name": "SettingPanel", "tag": "UI", "active": False,
-            "components": [stretch(), {"type": "Image"}, {"type": "PanelToggle"},
+            "components": [stretch(), dict(PANEL), {"type": "PanelToggle"},
                            {"type": "TiltSettingsPanel", "SensitivityText": "Canvas/SettingPanel/Sensitivity",
                             "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"}],
             "children": [
@@ -220,11 +228,14 @@ def menu():
             {"name": "MenuPlane", "tag": "Player", "active": False, "position": [0, 2, 10],
              "rotation": [0, 150, 0],
              "components": [{"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}]},
-            {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+            {"name": "Canvas", "tag": "UI",
+             "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
+                            {"type": "BackKey", "button": "Canvas/MainMenu/ExitButton",
+                             "blockers": ["Canvas/ExitPanel", "Canvas/LoadingPanel"]}],
              "children": [
                  {"name": "MainMenu", "tag": "UI",
-                  "components": [stretch(), {"type": "Image"}, {"type": "ShowBanner"}, {"type": "PanelToggle"}],
-                  "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120)),
+                  "components": [stretch(), dict(PANEL), {"type": "ShowBanner"}, {"type": "PanelToggle"}],
+                  "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120), font=96),
                                label("Coins", "$0", (0.9, 0.93), size=(200, 60)),
                                button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0.5),
                                       (0, 80), text="Play"),
@@ -240,7 +251,7 @@ def menu():
                   + mode_buttons},
                  settings_panel(),
                  {"name": "ExitPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
+                  "components": [stretch(), dict(PANEL)],
                   "children": [label("Question", "Leave the game?", (0.5, 0.65)),
                                button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
                                button("No", [call("Menu", "MainMenuHandler.ExitNo")], (0.6, 0.5), text="No")]},
@@ -286,11 +297,11 @@ def plane_selection():
                  button("Back", [call("PlaneSelection", screen + "Bact_To_MainMenu")], (0.1, 0.93), size=(160, 70),
                         text="Back"),
                  {"name": "InfoPanel", "tag": "UI", "active": False,
-                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), {"type": "Image"}],
+                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL)],
                   "children": [label("Text", "Planes are bought with coins from missions, or unlocked by a video.",
                                      size=(660, 200))]},
                  {"name": "InsufficientCash", "tag": "UI", "active": False,
-                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), {"type": "Image"}],
+                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL)],
                   "children": [label("Text", "Not enough coins for this plane.", (0.5, 0.65), size=(660, 80)),
                                button("Ok", [call("PlaneSelection", screen + "Wait")], (0.5, 0.25), text="OK")]},
              ]},
@@ -298,8 +309,27 @@ def plane_selection():
     }
 
 
+def with_click_sounds(scene):
+    """Every button that does something when clicked also plays the UI click, from a sound
+    object of the scene's own."""
+    def walk(node):
+        for c in node.get("components", []):
+            if c["type"] == "Button" and c.get("onClick"):
+                c["onClick"].append({"target": "UiSound", "call": "AudioSource.Play"})
+        for child in node.get("children", []):
+            walk(child)
+
+    for root in scene["objects"]:
+        walk(root)
+    scene["objects"].append({"name": "UiSound", "tag": "GameController",
+                             "components": [{"type": "AudioSource", "clip": "click", "playOnAwake": False,
+                                             "volume": 0.6}]})
+    return scene
+
+
 def main():
-    for name, scene in (("Boot", boot()), ("MainAeroPlane", menu()), ("PlaneSelection", plane_selection())):
+    for name, scene in (("Boot", with_click_sounds(boot())), ("MainAeroPlane", with_click_sounds(menu())),
+                        ("PlaneSelection", with_click_sounds(plane_selection()))):
         with open(os.path.join(ROOT, name + ".json"), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")

@@ -117,6 +117,9 @@ bool InputScript::parse(const std::string& text, const std::string& label,
                 continue;
             }
             c.name = w[2];
+        } else if (c.verb == "screenshot") {
+            if (n < 3) { bad("screenshot needs a file"); continue; }
+            c.name = joined(w, 2, n);
         } else {
             bad("unknown verb '" + c.verb + "'");
             continue;
@@ -126,6 +129,10 @@ bool InputScript::parse(const std::string& text, const std::string& label,
     std::stable_sort(commands_.begin(), commands_.end(),
                      [](const Command& a, const Command& b) { return a.time < b.time; });
     return problems.size() == before;
+}
+
+bool InputScript::takesScreenshots() const {
+    return std::any_of(commands_.begin(), commands_.end(), [](const Command& c) { return c.verb == "screenshot"; });
 }
 
 void InputScript::apply(World& world, double now) {
@@ -156,6 +163,8 @@ void InputScript::apply(World& world, double now) {
                 }
         } else if (c.verb == "consent") {
             answerConsentForm(world, c);
+        } else if (c.verb == "screenshot") {
+            screenshots_.push_back(c.name);  // the back end writes it once this frame is drawn
         }
     }
 }

@@ -2,6 +2,7 @@
 // The application as the game sees it: addresses, quitting, frame rate, sleep, focus,
 // network reachability, device memory, graphics quality, editor flag. The headless back
 // end sets these from the command line, the input script and tests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,20 @@ public:
 
     explicit Application(Log& log) : log_(log) {}
 
+    // Logs the address and hands it to the platform's opener, if the back end installed one
+    // (the desktop's system browser); headless runs only log it.
     void openURL(const std::string& url);
+    void setUrlOpener(std::function<void(const std::string&)> opener) { urlOpener_ = std::move(opener); }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
     int targetFrameRate = -1;
-    float masterVolume = 1.0f;  // of every sound the game plays, 0 to 1
     int sleepTimeout = kSystemSetting;
     bool isEditor = false;
+    // The platform's master volume, 0 (silent) to 1, over every sound of the game.
+    float masterVolume = 1.0f;
 
     bool isFocused() const { return focused_; }
     // A focus change reaches the components at the start of the next frame.
@@ -51,6 +56,7 @@ public:
 private:
     Log& log_;
     std::vector<std::string> openedUrls_;
+    std::function<void(const std::string&)> urlOpener_;
     bool quitRequested_ = false;
     bool focused_ = true;
     int pendingFocus_ = -1;

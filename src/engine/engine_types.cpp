@@ -1,5 +1,10 @@
 #include "engine/engine_types.h"
 
+#include "engine/audio_source.h"
+#include "engine/camera.h"
+#include "engine/line_renderer.h"
+#include "engine/mesh_renderer.h"
+#include "engine/particle_system.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 
@@ -84,6 +89,36 @@ void registerUiTypes(TypeRegistry& r) {
         .op("setValue", &Slider::setValue);
 }
 
+void registerAudioTypes(TypeRegistry& r) {
+    r.add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .custom("volume", "number from 0 to 1",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.volume, j, ctx, 0.0f, 1.0f, "from 0 to 1");
+                })
+        .custom("pitch", "number from 0.05 to 4",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.pitch, j, ctx, 0.05f, 4.0f, "from 0.05 to 4");
+                })
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .custom("spatialBlend", "number from 0 to 1",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.spatialBlend, j, ctx, 0.0f, 1.0f, "from 0 to 1");
+                })
+        .custom("minDistance", "positive number",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.minDistance, j, ctx, 1e-3f, 1e6f, "a positive number");
+                })
+        .custom("maxDistance", "positive number",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.maxDistance, j, ctx, 1e-3f, 1e7f, "a positive number");
+                })
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop);
+    r.add<AudioListener>("AudioListener");
+}
+
 }  // namespace
 
 void registerEngineTypes() {
@@ -124,7 +159,39 @@ void registerEngineTypes() {
         .field("radius", &WheelCollider::radius)
         .field("motorTorque", &WheelCollider::motorTorque)
         .field("brakeTorque", &WheelCollider::brakeTorque);
+    r.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("color", &MeshRenderer::color);
+    r.add<LineRenderer>("LineRenderer")
+        .field("positionCount", &LineRenderer::positionCount)
+        .field("width", &LineRenderer::width)
+        .field("color", &LineRenderer::color);
     registerUiTypes(r);
+    registerAudioTypes(r);
+    r.add<Camera>("Camera")
+        .custom("fieldOfView", "number of degrees between 1 and 179",
+                [](Camera& c, const Json& j, FieldContext& ctx) {
+                    return numberWithin(c.fieldOfView, j, ctx, 1.0f, 179.0f, "between 1 and 179 degrees");
+                })
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("depth", &Camera::depth);
+    r.add<ParticleSystem>("ParticleSystem")
+        .custom("style", "explosion, smoke, celebration or splash",
+                [](ParticleSystem& p, const Json& j, FieldContext& ctx) {
+                    if (j.is_string() && particleStyleFromName(j.get<std::string>(), p.style)) return true;
+                    return detail::typeError(ctx, "explosion, smoke, celebration or splash", j);
+                })
+        .custom("count", "whole number from 1 to 512",
+                [](ParticleSystem& p, const Json& j, FieldContext& ctx) {
+                    if (!j.is_number_integer() || j.get<int>() < 1 || j.get<int>() > 512)
+                        return detail::typeError(ctx, "whole number from 1 to 512", j);
+                    p.count = j.get<int>();
+                    return true;
+                })
+        .field("size", &ParticleSystem::size)
+        .field("duration", &ParticleSystem::duration)
+        .field("seed", &ParticleSystem::seed);
 }
 
 }  // namespace sky

@@ -1,15 +1,27 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/alloc_counter.h"
+#include "engine/audio/audio_scene.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_system.h"
 
 namespace sky {
+
+namespace {
+// Unique across every world of the process, so a new world made where an old one was is
+// never mistaken for it.
+uint64_t nextComponentsVersion() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+}  // namespace
+
 namespace {
 World* gCurrentWorld = nullptr;
 }
@@ -29,6 +41,7 @@ World::World(WorldSettings settings)
     physics_ = std::make_unique<PhysicsScene>(*this);
     scenes_ = std::make_unique<SceneManager>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
+    audio_ = std::make_unique<audio::AudioScene>(*this);
     objects_.reserve(1024);
     components_.reserve(4096);
     pendingStarts_.reserve(1024);
@@ -54,6 +67,7 @@ World::~World() {
     }
     ui_.reset();
     scenes_.reset();
+    audio_.reset();
     objects_.clear();
     physics_.reset();
     if (gCurrentWorld == this) gCurrentWorld = nullptr;
@@ -69,6 +83,7 @@ void World::registerComponent(Component& c) {
     c.handle_ = HandleTable::instance().acquire(&c);
     if (!c.type_) c.type_ = TypeRegistry::global().find(std::type_index(typeid(c)));
     components_.push_back(&c);
+    componentsVersion_ = nextComponentsVersion();
 }
 
 GameObject& World::createObject(std::string name, Transform* parent) {
@@ -263,6 +278,7 @@ void World::runDestroys() {
 void World::collectGarbage() {
     auto gone = [](Component* c) { return c->removed_ || c->object_->dead_; };
     std::erase_if(components_, gone);
+    componentsVersion_ = nextComponentsVersion();
     std::erase_if(pendingStarts_, gone);
     for (auto& o : objects_)
         if (!o->dead_)

@@ -24,6 +24,9 @@ class KeyValueStore;
 class SceneManager;
 class PhysicsScene;
 class UiSystem;
+namespace audio {
+class AudioScene;
+}
 
 struct Scene {
     std::string name;
@@ -65,6 +68,7 @@ public:
     SceneManager& scenes() { return *scenes_; }
     PhysicsScene& physics() { return *physics_; }
     UiSystem& ui() { return *ui_; }
+    audio::AudioScene& audio() { return *audio_; }
     MainThreadDispatcher& dispatcher() { return dispatcher_; }
     std::mt19937_64& random() { return random_; }
     RenderSettings& renderSettings() { return render_; }
@@ -84,6 +88,10 @@ public:
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
     bool inFrame() const { return inFrame_; }
     long long lastFrameAllocations() const { return lastFrameAllocations_; }
+    // Every component, in creation order, and a number that changes whenever one is added
+    // or removed (the renderer rebuilds its lists then, not every frame).
+    const std::vector<Component*>& components() const { return components_; }
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
     // Every object of the loaded scenes and the survivors, roots first, in order.
     std::vector<GameObject*> roots() const;
@@ -146,10 +154,12 @@ private:
     std::unique_ptr<PhysicsScene> physics_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<audio::AudioScene> audio_;
     std::function<void()> platformEvents_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; destroyed ones removed at frame end
     std::vector<Component*> components_;                // creation order
+    uint64_t componentsVersion_ = 0;
     std::vector<Component*> pendingStarts_;
     Scene* activeScene_ = nullptr;
     std::vector<GameObject*> survivorRoots_;
