@@ -66,10 +66,12 @@ void main() {
     float gloss = vGloss;
     if (uDetail > 1.5) {
         // Water: small moving ripples tilt the normal and catch the sun.
+        // They fade with distance, where they would only shimmer.
         vec2 p = vWorld.xz * 0.05;
         float a = noise(p + uTime * 0.3), b = noise(p * 1.7 - uTime * 0.25);
-        n = normalize(vec3((a - 0.5) * 0.35, 1.0, (b - 0.5) * 0.35));
-        base *= 0.85 + 0.3 * a;
+        float near = 1.0 - smoothstep(150.0, 900.0, dist);
+        n = normalize(vec3((a - 0.5) * 0.35 * near, 1.0, (b - 0.5) * 0.35 * near));
+        base *= 0.85 + 0.3 * mix(0.5, a, near);
         gloss = 1.0;
     } else if (uDetail > 0.5) {
         // Ground: fields and patches at two scales so the land does not look painted.
