@@ -194,7 +194,7 @@ struct Renderer::Impl {
     void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
                         Vec3 camUp);
     void drawUi(World& world);
-    Uploaded* upload(const std::shared_ptr<Mesh>& mesh);
+    Uploaded* upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale);
     void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
     void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
 };
@@ -366,7 +366,7 @@ void Renderer::Impl::refreshLists(World& world) {
     for (Uploaded& u : uploaded) u.used = false;
 }
 
-Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
+Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale) {
     Uploaded* slot = nullptr;
     for (Uploaded& u : uploaded)
         if (u.mesh == mesh.get() && !u.owner.expired()) slot = &u;
@@ -396,9 +396,9 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
         const Vec3 normal = i < n.size() ? n[i] : kUp;
         const float t = (v[i].y - b.min.y) / span;
         const float variation = hash01(static_cast<uint32_t>(i), 7u);
-        // Slopes by the normal's upward share, judged in a frame where one height unit and
-        // one grid step weigh alike.
-        const Vec3 c = groundColor(t, variation, normal.y);
+        // Slopes by the normal's upward share as drawn: the object's scale spreads the grid.
+        const Vec3 drawn = normal / glm::max(glm::abs(scale), Vec3(1e-6f));
+        const Vec3 c = groundColor(t, variation, std::abs(glm::normalize(drawn).y));
         data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), 8}};
     }
     const auto& tris = mesh->triangles();
@@ -609,7 +609,9 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     // Code-built meshes (the ground) first: they cover most of the screen.
     glUniform1f(mu.detail, 1.0f);
     for (size_t k = 0; k < codeMeshes.size(); ++k) {
-        Uploaded* u = upload(codeMeshes[k]->sharedMesh);
+        const glm::mat4 toWorld = codeMeshes[k]->transform().localToWorld();
+        Uploaded* u = upload(codeMeshes[k]->sharedMesh,
+                             Vec3(glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])), glm::length(Vec3(toWorld[2]))));
         u->used = true;
         if (!u->indexCount) continue;
         glBindVertexArray(u->vao);
@@ -620,7 +622,7 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
                                   reinterpret_cast<void*>(static_cast<uintptr_t>(
                                       (static_cast<size_t>(codeBase) + k) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
         // Chunks in view, neighbours in the index order drawn together.
-        const glm::mat4 mvp = viewProj * codeMeshes[k]->transform().localToWorld();
+        const glm::mat4 mvp = viewProj * toWorld;
         uint32_t runFirst = 0, runCount = 0;
         auto flush = [&] {
             if (!runCount) return;
