@@ -444,7 +444,7 @@ def idle_ad(panel):
 
 def canvas(water_zones):
     stretch = [[0, 0], [1, 1]]
-    back_key = {"type": "BackKey", "button": "Canvas/PauseButton", "pauseOnFocusLoss": True,
+    back_key = {"type": "BackKey", "buttons": ["Canvas/PauseButton"], "pauseOnFocusLoss": True,
                 "blockers": ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel",
                              "Canvas/ControlPanel", "Canvas/LoadingPanel"]}
     return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}, back_key],

@@ -230,8 +230,11 @@ def menu():
              "components": [{"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PlaneLivery"}]},
             {"name": "Canvas", "tag": "UI",
              "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
-                            {"type": "BackKey", "button": "Canvas/MainMenu/ExitButton",
-                             "blockers": ["Canvas/ExitPanel", "Canvas/LoadingPanel"]}],
+                            {"type": "BackKey",
+                             "buttons": ["Canvas/SettingPanel/Close", "Canvas/ExitPanel/No"]
+                             + ["Canvas/LevelSelection%d/Back" % (m + 1) for m in range(4)]
+                             + ["Canvas/MainMenu/ExitButton"],
+                             "blockers": ["Canvas/LoadingPanel"]}],
              "children": [
                  {"name": "MainMenu", "tag": "UI",
                   "components": [stretch(), dict(PANEL), {"type": "ShowBanner"}, {"type": "PanelToggle"}],
@@ -276,7 +279,9 @@ def plane_selection():
              "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
                            "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
                           for i in range(len(PLANE_PRICES))]},
-            {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+            {"name": "Canvas", "tag": "UI",
+             "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
+                            {"type": "BackKey", "buttons": ["Canvas/InsufficientCash/Ok", "Canvas/Back"]}],
              "children": [
                  label("Title", "Choose your plane", (0.5, 0.92), size=(600, 80)),
                  label("Coins", "$ 0", (0.9, 0.93), size=(200, 60)),

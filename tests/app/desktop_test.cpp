@@ -62,7 +62,7 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
         << "frames_go_by\n"
         << "xdotool mousemove --window \"$win\" " << static_cast<int>(mode1.x) << " " << static_cast<int>(mode1.y)
         << "\nframes_go_by\nxdotool click 1\nframes_go_by\n"
-        << "xdotool key Escape\nframes_go_by\n"
+        << "xdotool key Escape\nframes_go_by\nxdotool key Escape\nframes_go_by\n"
         << "kill -TERM $pid\n"  // SDL turns it into the quit event a window's close box sends
         << "wait $pid\n";
     const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' sh '" + (dir / "drive.sh").string() + "'";
@@ -70,13 +70,15 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "err");
 
-    // The click pressed Mode 1: its level selection shows and the saved mode is 0; Escape
-    // opened the exit panel; the dump at the end read the store back after the quit.
+    // The click pressed Mode 1 (the saved mode is 0); Escape went back from its level list
+    // to the menu, and again opened the exit panel; the dump at the end read the store back
+    // after the quit.
     auto j = nlohmann::json::parse(slurp(dir / "w.json"));
     EXPECT_EQ(j["store"]["Mode"], 0);
     std::map<std::string, bool> shown;
     for (auto& o : j["objects"]) shown[o["path"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
-    EXPECT_TRUE(shown["Canvas/LevelSelection1"]);
+    EXPECT_FALSE(shown["Canvas/LevelSelection1"]);
+    EXPECT_TRUE(shown["Canvas/MainMenu"]);
     EXPECT_TRUE(shown["Canvas/ExitPanel"]);
     EXPECT_GE(j["time"]["frames"].get<long long>(), 8 * 12);  // frames were drawn, not one
     EXPECT_TRUE(std::filesystem::file_size(dir / "last.png") > 1000);

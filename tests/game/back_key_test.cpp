@@ -89,10 +89,29 @@ TEST_F(InFlight, NothingPausesOverAResultPanelOrForTheGamesOwnAd) {
     }
 }
 
-TEST(MenuBackKey, OpensTheExitPanelAndNoQuitsNothing) {
+TEST(MenuBackKey, StepsBackFromWhatIsOpenThenOpensTheExitPanelAndNoQuitsNothing) {
     test::TestWorld w;
     ASSERT_TRUE(w->scenes().loadScene("MainAeroPlane"));
     w.run(0.1);
+    // From a level list back to the menu; from the settings back to the menu.
+    w->ui().click("Canvas/MainMenu/Mode2");
+    w.run(0.1);
+    ASSERT_TRUE(activeAt(*w, "Canvas/LevelSelection2"));
+    pressBack(w);
+    EXPECT_FALSE(activeAt(*w, "Canvas/LevelSelection2"));
+    EXPECT_TRUE(activeAt(*w, "Canvas/MainMenu"));
+    EXPECT_FALSE(activeAt(*w, "Canvas/ExitPanel"));
+    w->ui().click("Canvas/MainMenu/SettingsButton");
+    w.run(0.1);
+    ASSERT_TRUE(activeAt(*w, "Canvas/SettingPanel"));
+    pressBack(w);
+    EXPECT_FALSE(activeAt(*w, "Canvas/SettingPanel"));
+    EXPECT_FALSE(activeAt(*w, "Canvas/ExitPanel"));
+    // On the menu itself it asks to leave; again it closes that question.
+    pressBack(w);
+    EXPECT_TRUE(activeAt(*w, "Canvas/ExitPanel"));
+    pressBack(w);
+    EXPECT_FALSE(activeAt(*w, "Canvas/ExitPanel"));
     pressBack(w);
     EXPECT_TRUE(activeAt(*w, "Canvas/ExitPanel"));
     w->ui().click("Canvas/ExitPanel/No");

@@ -6,11 +6,13 @@
 namespace sky {
 
 void BackKey::Back() {
-    Button* b = button.get();
-    if (!b || !b->interactable || !b->isActiveAndEnabled()) return;
     for (const Ref<GameObject>& blocker : blockers)
         if (blocker && blocker->activeInHierarchy()) return;
-    b->click();
+    for (const Ref<Button>& ref : buttons)
+        if (Button* b = ref.get(); b && b->interactable && b->isActiveAndEnabled()) {
+            b->click();
+            return;
+        }
 }
 
 void BackKey::onUpdate() {

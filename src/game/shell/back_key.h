@@ -1,10 +1,11 @@
 #pragma once
 // The back key of a screen (Escape on a desktop, the back key of an Android phone): it
-// presses the screen's `button` as a tap would — the pause button in a level, the exit
-// button in the menu. With `pauseOnFocusLoss` a loss of focus presses it too (a level
+// presses, as a tap would, the first of the screen's `buttons` that is live and
+// interactable — so it steps back from whatever is open: a settings panel closes, a level
+// list goes back to the menu, the menu opens its exit panel, a level pauses. With `pauseOnFocusLoss` a loss of focus presses it too (a level
 // pauses when the player switches away), except when the focus went to a full-screen ad the
-// game itself showed. Nothing happens while the button is hidden or not interactable, or
-// while one of the `blockers` is shown (a result panel, the pause panel itself, loading).
+// game itself showed. Nothing happens while none of the buttons can be pressed, or while one
+// of the `blockers` is shown (a result panel, the pause panel itself, loading).
 #include <vector>
 
 #include "engine/component.h"
@@ -17,11 +18,11 @@ class BackKey : public Component {
 public:
     static constexpr const char* kKey = "escape";
 
-    Ref<Button> button;
+    std::vector<Ref<Button>> buttons;  // in order: the first one that can be pressed is
     std::vector<Ref<GameObject>> blockers;
     bool pauseOnFocusLoss = false;
 
-    // Presses `button` if the screen allows it now.
+    // Presses the first button that can be pressed, if the screen allows it now.
     void Back();
 
 protected:

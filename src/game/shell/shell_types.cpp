@@ -20,7 +20,7 @@ void registerShellTypes() {
     auto& r = TypeRegistry::global();
     r.add<PreferenceManager>("PreferenceManager");
     r.add<BackKey>("BackKey")
-        .field("button", &BackKey::button)
+        .field("buttons", &BackKey::buttons)
         .field("blockers", &BackKey::blockers)
         .field("pauseOnFocusLoss", &BackKey::pauseOnFocusLoss)
         .op("Back", &BackKey::Back);
