@@ -142,5 +142,60 @@ TEST_F(Scene, BodiesFollowGravityDragAndPositionWrites) {
     EXPECT_NEAR(o.transform().position().y, 100.0f - 9.81f * 0.02f * 0.02f, 1e-3f);
 }
 
+// The flight model's pattern: every physics step it turns the body through the body.
+class TurnThroughTheBody : public Component {
+protected:
+    void onFixedUpdate() override {
+        auto* rb = getComponent<RigidBody>();
+        rb->setRotation(glm::normalize(rb->rotation() * glm::angleAxis(0.001f, Vec3(0, 1, 0))));
+    }
+};
+
+// A teleport of an object with a body holds, however the object got back into the world:
+// the body takes the transform's pose before anything reads or writes through it.
+TEST_F(Scene, ATeleportOfAnInactiveOrReactivatedBodyHolds) {
+    enum class When { WhileInactive, RightAfterReactivation, WhileLive };
+    struct Case {
+        When when;
+        bool turnedThroughTheBody;
+    };
+    for (Case k : {Case{When::WhileInactive, false}, Case{When::WhileInactive, true},
+                   Case{When::RightAfterReactivation, false}, Case{When::RightAfterReactivation, true},
+                   Case{When::WhileLive, true}}) {
+        test::TestWorld tw;
+        World& world = *tw;
+        GameObject& plane = world.createObject("Plane");
+        auto& rb = plane.addComponent<RigidBody>();
+        rb.useGravity = false;
+        rb.setVelocity(Vec3(0, 0, 10));
+        if (k.turnedThroughTheBody) plane.addComponent<TurnThroughTheBody>();
+        tw.run(0.5);
+        const Vec3 away(500, 40, -300);
+        const Quat facing = glm::angleAxis(1.0f, Vec3(0, 1, 0));
+        auto teleport = [&] {
+            plane.transform().setPosition(away);
+            plane.transform().setRotation(facing);
+        };
+        if (k.when != When::WhileLive) {
+            plane.setActive(false);
+            tw.run(0.2);
+            if (k.when == When::WhileInactive) teleport();
+            plane.setActive(true);
+            if (k.when == When::RightAfterReactivation) teleport();
+        } else {
+            teleport();
+        }
+        // At once, through the body too.
+        EXPECT_EQ(rb.position(), away);
+        tw.run(0.1);
+        // It flies on from there, at its kept speed, and never goes back.
+        const Vec3 p = plane.transform().position();
+        EXPECT_LT(glm::distance(p, away), 2.0f) << int(k.when) << " " << k.turnedThroughTheBody;
+        EXPECT_EQ(p, rb.position());
+        EXPECT_LT(glm::angle(plane.transform().rotation() * glm::inverse(facing)), 0.01f);
+        EXPECT_NEAR(glm::length(rb.velocity()), 10.0f, 1e-3f);
+    }
+}
+
 }  // namespace
 }  // namespace sky

@@ -140,20 +140,35 @@ void RigidBody::setKinematic(bool k) {
 }
 void RigidBody::addForce(const Vec3& f) { SKY_BODY(addForce(id_, f)); }
 void RigidBody::addTorque(const Vec3& t) { SKY_BODY(addTorque(id_, t)); }
+void RigidBody::takeMovedTransform() const {
+    if (id_ == physics::kNone) return;
+    const Transform& t = transform();
+    if (t.version() == seenVersion_) return;
+    auto& p = world().physics().raw();
+    p.setBodyPosition(id_, t.position());
+    p.setBodyRotation(id_, t.rotation());
+    seenVersion_ = t.version();
+}
+// Reads and writes through the body first take in a teleport of the transform, so that a
+// write of one half of the pose never drops a pending move of the other.
 Vec3 RigidBody::position() const {
-    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).position
-                                 : transform().position();
+    if (id_ == physics::kNone) return transform().position();
+    takeMovedTransform();
+    return world().physics().raw().bodyPose(id_).position;
 }
 Quat RigidBody::rotation() const {
-    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).rotation
-                                 : transform().rotation();
+    if (id_ == physics::kNone) return transform().rotation();
+    takeMovedTransform();
+    return world().physics().raw().bodyPose(id_).rotation;
 }
 void RigidBody::setPosition(const Vec3& p) {
+    takeMovedTransform();
     SKY_BODY(setBodyPosition(id_, p));
     transform().setPosition(p);
     seenVersion_ = transform().version();
 }
 void RigidBody::setRotation(const Quat& q) {
+    takeMovedTransform();
     SKY_BODY(setBodyRotation(id_, q));
     transform().setRotation(q);
     seenVersion_ = transform().version();
@@ -289,12 +304,7 @@ void PhysicsScene::applyPending() {
 void PhysicsScene::syncIn() {
     for (RigidBody* b : bodies_) {
         b->applySettings();
-        const Transform& t = b->transform();
-        if (t.version() != b->seenVersion_) {
-            physics_.setBodyPosition(b->id_, t.position());
-            physics_.setBodyRotation(b->id_, t.rotation());
-            b->seenVersion_ = t.version();
-        }
+        b->takeMovedTransform();
     }
     if (structureDirty_) {
         structureDirty_ = false;

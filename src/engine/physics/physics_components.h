@@ -110,8 +110,10 @@ protected:
 private:
     friend class PhysicsScene;
     void applySettings();  // pushes direct writes of the public fields to the physics world
+    // A write to the object's transform since the body last saw it wins over the body's pose.
+    void takeMovedTransform() const;
     physics::BodyId id_ = physics::kNone;
-    uint32_t seenVersion_ = 0;
+    mutable uint32_t seenVersion_ = 0;
     struct Applied {
         float mass, drag, angularDrag;
         bool useGravity, isKinematic;
