@@ -132,6 +132,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     HandleTable::Handle handle_;
+    size_t ownerIndex_ = 0;  // where the world holds it
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

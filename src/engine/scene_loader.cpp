@@ -363,6 +363,7 @@ bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
             }
             HandleTable::instance().release(o->handle_);
             o->dead_ = true;
+            world_.deadObjects_.push_back(o);
         }
         built_.clear();
         world_.collectGarbage();

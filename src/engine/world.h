@@ -13,6 +13,7 @@
 #include "engine/component.h"
 #include "engine/dispatcher.h"
 #include "engine/game_object.h"
+#include "engine/hook_list.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/routine.h"
@@ -83,6 +84,8 @@ public:
     // Platform events (input script, window events) for the start of each frame.
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
     bool inFrame() const { return inFrame_; }
+    // How many components a frame calls for `hook` (live, started, having it).
+    size_t listed(Hook hook) const;
     long long lastFrameAllocations() const { return lastFrameAllocations_; }
 
     // Every object of the loaded scenes and the survivors, roots first, in order.
@@ -131,6 +134,7 @@ private:
     void runDestroys();
     void activateSubtree(GameObject& object, bool parentLive);
     void setLive(Component& c, bool live);
+    void linkFrameHooks(Component& c);
     void destroySubtree(GameObject& object);
     void collectGarbage();
 
@@ -149,8 +153,16 @@ private:
     std::function<void()> platformEvents_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; destroyed ones removed at frame end
-    std::vector<Component*> components_;                // creation order
     std::vector<Component*> pendingStarts_;
+    // The live, started components that have each frame hook (focus: live), in the order
+    // they became so.
+    HookList fixedUpdates_{Hook::FixedUpdate};
+    HookList updates_{Hook::Update};
+    HookList lateUpdates_{Hook::LateUpdate};
+    HookList focusHooks_{Hook::Focus};
+    // What this frame's destroys took away, freed at its end.
+    std::vector<GameObject*> deadObjects_;
+    std::vector<GameObject*> objectsLosingComponents_;
     Scene* activeScene_ = nullptr;
     std::vector<GameObject*> survivorRoots_;
 
