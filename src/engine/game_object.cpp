@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/physics/physics_components.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -10,6 +11,7 @@ namespace sky {
 
 void Transform::touch() {
     ++version_;
+    if (!owner_.physicsColliders_.empty()) owner_.world_.physics().objectMoved(owner_);
     for (Transform* c : children_) c->touch();
 }
 
@@ -81,7 +83,10 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRot) : worldRot;
     }
     touch();
-    if (!me.loading_ && me.handle_.generation != 0) me.world_.refreshActivation(me);
+    if (!me.loading_ && me.handle_.generation != 0) {
+        me.world_.physics().bodiesChanged(me);  // a body above its colliders may be another now
+        me.world_.refreshActivation(me);
+    }
 }
 
 // ---- GameObject ------------------------------------------------------------------------

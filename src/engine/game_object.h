@@ -123,6 +123,7 @@ private:
     friend class World;
     friend class Transform;
     friend class SceneLoader;
+    friend class PhysicsScene;
     void attach(std::unique_ptr<Component> c);
 
     World& world_;
@@ -133,6 +134,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     HandleTable::Handle handle_;
     size_t ownerIndex_ = 0;  // where the world holds it
+    std::vector<Collider*> physicsColliders_;  // its colliders registered with the physics scene
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

@@ -142,6 +142,65 @@ TEST_F(Scene, BodiesFollowGravityDragAndPositionWrites) {
     EXPECT_NEAR(o.transform().position().y, 100.0f - 9.81f * 0.02f * 0.02f, 1e-3f);
 }
 
+// Before a step the physics scene looks only at what changed: a static collider whose
+// object moved, a collider whose fields were set, the colliders below a body that came or
+// went. The others are not read again.
+TEST_F(Scene, OnlyWhatChangedIsSyncedBeforeAStep) {
+    GameObject& layout = w->createObject("Layout");
+    for (int i = 0; i < 200; ++i) box("Gate", Vec3(float(i) * 10, 50, 0), Vec3(2, 2, 2), true, &layout.transform());
+    GameObject& wall = box("Wall", Vec3(0, 0, 5), Vec3(4, 4, 1), false);
+    w->frame(0.02f);
+    EXPECT_EQ(w->physics().pendingSyncs(), 0u);
+    // A static collider moved by its transform, or under a moved parent, is seen there.
+    wall.transform().setPosition(Vec3(0, 0, 8));
+    EXPECT_EQ(w->physics().pendingSyncs(), 1u);
+    w->frame(0.02f);
+    auto hit = w->physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 1));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 7.5f, 1e-4f);
+    layout.transform().setPosition(Vec3(0, -50, 0));
+    EXPECT_EQ(w->physics().pendingSyncs(), 200u);
+    w->frame(0.02f);
+    EXPECT_EQ(w->physics().pendingSyncs(), 0u);
+    // A field changed through its setter: the wall turns into a trigger ray casts skip.
+    wall.getComponent<BoxCollider>()->setTrigger(true);
+    w->frame(0.02f);
+    hit = w->physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 1), 20.0f);
+    EXPECT_TRUE(!hit || hit->collider->gameObject().name() != "Wall");
+    // Direct writes of a live collider's fields after fieldsChanged().
+    auto& c = *wall.getComponent<BoxCollider>();
+    c.isTrigger = false;
+    c.size = Vec3(4, 4, 3);
+    c.fieldsChanged();
+    w->frame(0.02f);
+    hit = w->physics().raycast(Vec3(0, 0, 0), Vec3(0, 0, 1));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 6.5f, 1e-4f);
+}
+
+// A static collider put under a body moves with it; taken out again, it stays where it is.
+TEST_F(Scene, ACollidersBodyFollowsItsParents) {
+    GameObject& ball = mover("Ball", Vec3(0, 0, 0), Vec3(0, 0, 10));
+    GameObject& probe = box("Probe", Vec3(3, 0, 0), Vec3(1, 1, 1), false);
+    w->frame(0.02f);
+    EXPECT_EQ(probe.getComponent<Collider>()->attachedRigidbody(), nullptr);
+    probe.transform().setParent(&ball.transform());
+    w.run(0.5);
+    EXPECT_EQ(probe.getComponent<Collider>()->attachedRigidbody(), ball.getComponent<RigidBody>());
+    auto hit = w->physics().raycast(Vec3(3, 10, ball.transform().position().z), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "Probe");
+    // The body goes: its colliders stay behind as static ones.
+    ball.getComponent<RigidBody>()->setEnabled(false);
+    w->frame(0.02f);
+    EXPECT_EQ(probe.getComponent<Collider>()->attachedRigidbody(), nullptr);
+    const float z = probe.transform().position().z;
+    w.run(0.2);
+    hit = w->physics().raycast(Vec3(3, 10, z), Vec3(0, -1, 0));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "Probe");
+}
+
 // The flight model's pattern: every physics step it turns the body through the body.
 class TurnThroughTheBody : public Component {
 protected:
