@@ -98,5 +98,33 @@ TEST_F(Scenes, ABrokenSceneLeavesTheCurrentOneRunning) {
     EXPECT_EQ(w->log->count("unknown component type 'Nope'", LogLevel::Error), 1);
 }
 
+// Whatever is wrong with the new file, found while checking or while decoding its fields,
+// the running scene goes on untouched and nothing of the new one is left behind.
+TEST_F(Scenes, ASceneWithProblemsChangesNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"objects": [{"name": "Two", "components": [{"type": "Nope"}]}]})", "unknown component type"},
+        {R"({"objects": [{"name": "Two", "components": [{"type": "FlightTestRig", "plane": "Nowhere"}]}]})",
+         "names no object"},
+        {R"({"objects": [{"name": "Two"}, {"name": "Three", "components": [{"type": "FlightTestRig", "plane": "Two"}]}]})",
+         "no component of the needed type"},
+        {R"({"objects": [)", "not valid JSON"},
+    };
+    world().scenes().loadScene(0);
+    world().frame(0.02f);
+    auto* counter = world().find("One")->getComponent<TriggerCounter>();
+    for (auto [text, message] : cases) {
+        std::ofstream(dir / "scenes/second.json", std::ios::trunc) << text;
+        EXPECT_FALSE(world().scenes().loadScene("second")) << text;
+        world().frame(0.02f);
+        EXPECT_EQ(world().scenes().activeName(), "first");
+        EXPECT_TRUE(counter->isActiveAndEnabled());
+        EXPECT_FALSE(world().find("Two"));
+        EXPECT_FALSE(world().find("Three"));
+        EXPECT_EQ(world().roots().size(), 1u);
+        EXPECT_EQ(w->log->count(message, LogLevel::Error), 1) << text;
+        w->log->lines.clear();
+    }
+}
+
 }  // namespace
 }  // namespace sky
