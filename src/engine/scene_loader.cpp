@@ -9,9 +9,11 @@
 namespace sky {
 namespace {
 
-const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "position",
-                                        "rotation", "scale",   "components", "children",
-                                        "template"};
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",   "active",     "position", "rotation",
+                                            "scale",    "components", "children", "template"};
+bool isObjectKey(std::string_view key) {
+    return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
+}
 constexpr int kMaxTemplateDepth = 16;
 
 bool isNumberArray(const Json& j, size_t n) {
@@ -226,7 +228,7 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
         return;
     }
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!kObjectKeys.count(it.key())) problem(path, "unknown key '" + it.key() + "'");
+        if (!isObjectKey(it.key())) problem(path, "unknown key '" + it.key() + "'");
     if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
         problem(path, "an object needs a non-empty name");
     else if (node["name"].get<std::string>().find('/') != std::string::npos)
@@ -245,8 +247,8 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
             for (auto& c : node["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     problem(path, "a component needs a type");
-                else if (!TypeRegistry::global().find(c["type"].get<std::string>()) ||
-                         !TypeRegistry::global().find(c["type"].get<std::string>())->create)
+                else if (const TypeInfo* type = TypeRegistry::global().find(c["type"].get_ref<const std::string&>());
+                         !type || !type->create)
                     problem(path, "unknown component type '" + c["type"].get<std::string>() + "'");
                 else if (c.contains("enabled") && !c["enabled"].is_boolean())
                     problem(path, c["type"].get<std::string>() + ": enabled must be true or false");
