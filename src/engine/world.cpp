@@ -31,6 +31,7 @@ World::World(WorldSettings settings)
     ui_ = std::make_unique<UiSystem>(*this);
     objects_.reserve(1024);
     deadObjects_.reserve(256);
+    destroyScratch_.reserve(256);
     objectsLosingComponents_.reserve(64);
     pendingStarts_.reserve(1024);
     scheduled_.reserve(256);
@@ -208,8 +209,12 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::destroySubtree(GameObject& object) {
-    // Children first stop being live, then everyone hears onDestroy, then handles go.
-    std::vector<GameObject*> all{&object};
+    // Children first stop being live, then everyone hears onDestroy, then handles go. The
+    // list is a member reused from destroy to destroy (a hook may destroy another subtree
+    // at once, so it is taken over for the time being).
+    std::vector<GameObject*> all = std::move(destroyScratch_);
+    all.clear();
+    all.push_back(&object);
     for (size_t i = 0; i < all.size(); ++i)
         for (Transform* t : all[i]->transform_.children_) all.push_back(&t->gameObject());
     for (GameObject* o : all) {
@@ -239,6 +244,7 @@ void World::destroySubtree(GameObject& object) {
     object.transform_.parent_ = nullptr;
     if (object.scene_) std::erase(object.scene_->roots, &object);
     std::erase(survivorRoots_, &object);
+    if (all.capacity() > destroyScratch_.capacity()) destroyScratch_ = std::move(all);
 }
 
 void World::destroyNow(GameObject& object) { destroySubtree(object); }

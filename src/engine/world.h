@@ -163,6 +163,7 @@ private:
     // What this frame's destroys took away, freed at its end.
     std::vector<GameObject*> deadObjects_;
     std::vector<GameObject*> objectsLosingComponents_;
+    std::vector<GameObject*> destroyScratch_;
     Scene* activeScene_ = nullptr;
     std::vector<GameObject*> survivorRoots_;
 

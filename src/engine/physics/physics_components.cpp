@@ -213,6 +213,7 @@ PhysicsScene::PhysicsScene(World& world) : world_(world) {
     colliders_.reserve(1024);
     bodies_.reserve(64);
     dirty_.reserve(256);
+    walk_.reserve(64);
     pending_.reserve(64);
 }
 
@@ -232,12 +233,13 @@ void PhysicsScene::objectMoved(GameObject& object) {
 
 void PhysicsScene::bodiesChanged(GameObject& subtree) {
     if (subtree.physicsColliders_.empty() && subtree.transform().childCount() == 0) return;
-    std::vector<GameObject*> stack{&subtree};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
+    walk_.clear();
+    walk_.push_back(&subtree);
+    while (!walk_.empty()) {
+        GameObject* o = walk_.back();
+        walk_.pop_back();
         for (Collider* c : o->physicsColliders_) mark(*c, false, true);
-        for (Transform* t : o->transform().children()) stack.push_back(&t->gameObject());
+        for (Transform* t : o->transform().children()) walk_.push_back(&t->gameObject());
     }
 }
 
@@ -304,16 +306,17 @@ void PhysicsScene::remove(RigidBody& b) {
     if (b.id_ == physics::kNone) return;
     b.pendingVelocity_ = physics_.velocity(b.id_);
     // The body takes its colliders with it; they come back as static ones at the next sync.
-    std::vector<GameObject*> stack{&b.gameObject()};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
+    walk_.clear();
+    walk_.push_back(&b.gameObject());
+    while (!walk_.empty()) {
+        GameObject* o = walk_.back();
+        walk_.pop_back();
         for (Collider* c : o->physicsColliders_)
             if (c->attachedBody_ == &b) {
                 c->id_ = physics::kNone;
                 c->attachedBody_ = nullptr;
             }
-        for (Transform* t : o->transform().children()) stack.push_back(&t->gameObject());
+        for (Transform* t : o->transform().children()) walk_.push_back(&t->gameObject());
     }
     physics_.destroyBody(b.id_);
     b.id_ = physics::kNone;

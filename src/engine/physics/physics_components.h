@@ -193,6 +193,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
     std::vector<Collider*> dirty_;
+    std::vector<GameObject*> walk_;  // the subtree below a body, walked without allocating
     struct Change {
         Component* component;
         bool add;
