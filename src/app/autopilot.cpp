@@ -85,11 +85,19 @@ GameObject* Autopilot::nearestObstacle(GameObject& plane) const {
     return best;
 }
 
+Autopilot::Autopilot(World& world, Goal goal)
+    : world_(world),
+      goal_(goal),
+      roll_(world.input().axisId("Mouse X")),
+      pitch_(world.input().axisId("Mouse Y")),
+      yaw_(world.input().axisId("Horizontal")),
+      throttle_(world.input().axisId("Vertical")) {}
+
 void Autopilot::releaseControls() {
     Input& in = world_.input();
-    in.setAxis("Mouse X", 0.0f);
-    in.setAxis("Mouse Y", 0.0f);
-    in.setAxis("Horizontal", 0.0f);
+    in.setAxis(roll_, 0.0f);
+    in.setAxis(pitch_, 0.0f);
+    in.setAxis(yaw_, 0.0f);
     if (Button* b = firing_ ? live(fire_) : nullptr) b->pointerUp();
     firing_ = false;
 }
@@ -109,12 +117,12 @@ void Autopilot::steerTowards(GameObject& plane, const Vec3& target, bool keepHei
     const float bank = clampf(error * 1.5f, -1.0f, 1.0f) * kMaxBank;
     // A steep bank drops the nose: ask for a little more climb while turning.
     const float turnLift = std::abs(std::sin(bank)) * 0.25f;
-    in.setAxis("Mouse X", bank / (80.0f * kDeg2Rad));
-    in.setAxis("Mouse Y", clampf(-(climb + turnLift) / (80.0f * kDeg2Rad), -1.0f, 1.0f));
-    in.setAxis("Horizontal", clampf(error * 2.0f, -1.0f, 1.0f));
+    in.setAxis(roll_, bank / (80.0f * kDeg2Rad));
+    in.setAxis(pitch_, clampf(-(climb + turnLift) / (80.0f * kDeg2Rad), -1.0f, 1.0f));
+    in.setAxis(yaw_, clampf(error * 2.0f, -1.0f, 1.0f));
     if (aero) {
         const float speed = aero->ForwardSpeed;
-        in.setAxis("Vertical", speed < 75.0f ? 1.0f : (speed > 100.0f ? -1.0f : 0.0f));
+        in.setAxis(throttle_, speed < 75.0f ? 1.0f : (speed > 100.0f ? -1.0f : 0.0f));
     }
     // Fire at a target when it sits in the sights.
     GameObject* r = route();
@@ -147,7 +155,7 @@ void Autopilot::step() {
         if (GameObject* obstacle = nearestObstacle(*plane)) {
             steerTowards(*plane, obstacle->transform().position(), false);
         } else {
-            world_.input().setAxis("Mouse Y", 0.75f);  // no building: the ground will do
+            world_.input().setAxis(pitch_, 0.75f);  // no building: the ground will do
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/handle.h"
+#include "engine/input.h"
 
 #include "engine/math.h"
 
@@ -23,7 +24,7 @@ public:
     enum class Goal { FlyTheRoute, Crash };
     enum class Outcome { None, Complete, Fail };
 
-    Autopilot(World& world, Goal goal) : world_(world), goal_(goal) {}
+    Autopilot(World& world, Goal goal);
     // Reads the game and moves the controls; call at the start of each frame.
     void step();
     Outcome outcome() const;
@@ -49,6 +50,7 @@ private:
     Control water_{"Canvas/WaterButton", {}};
     Control fire_{"Canvas/FireButton", {}};
     mutable std::vector<BoxCollider*> boxes_;
+    AxisId roll_, pitch_, yaw_, throttle_;  // the tilt and throttle axes it writes
     int routeIndex_ = 0;
     bool firing_ = false;
 };

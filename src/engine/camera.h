@@ -15,6 +15,10 @@ public:
     int depth = 0;
     // When set and live, the camera turns to face it (a cut-scene's shot of the finish).
     Ref<GameObject> lookAt;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace sky

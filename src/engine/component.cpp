@@ -8,6 +8,15 @@ namespace sky {
 Transform& Component::transform() const { return object_->transform(); }
 World& Component::world() const { return object_->world(); }
 
+namespace {
+constexpr uint8_t bit(Hook h) { return static_cast<uint8_t>(1u << static_cast<unsigned>(h)); }
+}  // namespace
+
+void Component::onFixedUpdate() { lacksHooks_ |= bit(Hook::FixedUpdate); }
+void Component::onUpdate() { lacksHooks_ |= bit(Hook::Update); }
+void Component::onLateUpdate() { lacksHooks_ |= bit(Hook::LateUpdate); }
+void Component::onFocus(bool) { lacksHooks_ |= bit(Hook::Focus); }
+
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 #include "engine/handle.h"
@@ -11,6 +12,20 @@ class GameObject;
 class Transform;
 class World;
 class Collider;
+class HookList;
+
+// The hooks a frame calls from lists of the components that have them.
+enum class Hook : uint8_t { FixedUpdate, Update, LateUpdate, Focus };
+inline constexpr size_t kListedHooks = 4;
+
+namespace detail {
+struct HookLink {
+    Component* prev = nullptr;
+    Component* next = nullptr;
+    uint64_t stamp = 0;  // when it went in
+    bool linked = false;
+};
+}  // namespace detail
 
 // A behaviour on a scene object. The world calls the hooks; see ARCHITECTURE.md for the
 // order within a frame.
@@ -53,17 +68,23 @@ protected:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void onStart() {}
-    virtual void onFixedUpdate() {}
-    virtual void onUpdate() {}
-    virtual void onLateUpdate() {}
     virtual void onTriggerEnter(Collider& other) {}
-    virtual void onFocus(bool focused) {}
     virtual void onDestroy() {}
 
 private:
+    // Override these (in any section) to be called; the world calls only the components
+    // whose type has them. The base versions tell it a type has not, so nobody calls them.
+    virtual void onFixedUpdate();
+    virtual void onUpdate();
+    virtual void onLateUpdate();
+    virtual void onFocus(bool focused);
+
     friend class World;
     friend class GameObject;
     friend class SceneLoader;
+    friend class HookList;
+    detail::HookLink hookLinks_[kListedHooks];
+    uint8_t lacksHooks_ = 0;  // bit per Hook: the base version ran
     GameObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     HandleTable::Handle handle_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/physics/physics_components.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -10,6 +11,7 @@ namespace sky {
 
 void Transform::touch() {
     ++version_;
+    if (!owner_.physicsColliders_.empty()) owner_.world_.physics().objectMoved(owner_);
     for (Transform* c : children_) c->touch();
 }
 
@@ -26,10 +28,22 @@ void Transform::setLocalScale(const Vec3& s) {
     touch();
 }
 
-glm::mat4 Transform::localToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+const glm::mat4& Transform::localToWorld() const {
+    if (localToWorldAt_ != version_) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+        localToWorld_ = parent_ ? parent_->localToWorld() * m : m;
+        localToWorldAt_ = version_;
+    }
+    return localToWorld_;
+}
+
+const glm::mat4& Transform::worldToLocal() const {
+    if (worldToLocalAt_ != version_) {
+        worldToLocal_ = glm::inverse(localToWorld());
+        worldToLocalAt_ = version_;
+    }
+    return worldToLocal_;
 }
 
 Vec3 Transform::position() const {
@@ -38,7 +52,12 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    if (rotationAt_ != version_) {
+        rotation_ = parent_->rotation() * localRotation_;
+        rotationAt_ = version_;
+    }
+    return rotation_;
 }
 
 void Transform::setPosition(const Vec3& p) {
@@ -54,7 +73,7 @@ Vec3 Transform::transformPoint(const Vec3& p) const {
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
-    return Vec3(glm::inverse(localToWorld()) * glm::vec4(p, 1.0f));
+    return Vec3(worldToLocal() * glm::vec4(p, 1.0f));
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -81,7 +100,10 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
         localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRot) : worldRot;
     }
     touch();
-    if (!me.loading_ && me.handle_.generation != 0) me.world_.refreshActivation(me);
+    if (!me.loading_ && me.handle_.generation != 0) {
+        me.world_.physics().bodiesChanged(me);  // a body above its colliders may be another now
+        me.world_.refreshActivation(me);
+    }
 }
 
 // ---- GameObject ------------------------------------------------------------------------

@@ -14,7 +14,8 @@ class World;
 class GameObject;
 struct Scene;
 
-// Position, rotation and scale relative to the parent; world values are derived on read.
+// Position, rotation and scale relative to the parent. World values are derived on read
+// and kept until this transform or an ancestor moves.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -50,7 +51,8 @@ public:
     Vec3 inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
     Vec3 transformPoint(const Vec3& p) const;
     Vec3 inverseTransformPoint(const Vec3& p) const;
-    glm::mat4 localToWorld() const;
+    const glm::mat4& localToWorld() const;
+    const glm::mat4& worldToLocal() const;
 
     // Grows whenever this transform or an ancestor moves; caches compare against it.
     uint32_t version() const { return version_; }
@@ -66,6 +68,11 @@ private:
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
     uint32_t version_ = 1;
+    // World values as of a version (0: never worked out).
+    mutable glm::mat4 localToWorld_{1.0f};
+    mutable glm::mat4 worldToLocal_{1.0f};
+    mutable Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable uint32_t localToWorldAt_ = 0, worldToLocalAt_ = 0, rotationAt_ = 0;
 };
 
 class GameObject {
@@ -123,6 +130,7 @@ private:
     friend class World;
     friend class Transform;
     friend class SceneLoader;
+    friend class PhysicsScene;
     void attach(std::unique_ptr<Component> c);
 
     World& world_;
@@ -132,6 +140,8 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     HandleTable::Handle handle_;
+    size_t ownerIndex_ = 0;  // where the world holds it
+    std::vector<Collider*> physicsColliders_;  // its colliders registered with the physics scene
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

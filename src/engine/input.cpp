@@ -15,29 +15,30 @@ bool sameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 Input::Input() {
-    // Desktop keys: arrows steer roll and pitch, A/D yaw, W/S throttle, space fires.
-    axes_ = {
-        {"Mouse X", 0.0f, "left", "right", "", ""},
-        {"Mouse Y", 0.0f, "down", "up", "", ""},
-        {"Horizontal", 0.0f, "a", "d", "", ""},
-        {"Vertical", 0.0f, "s", "w", "", ""},
-    };
-    buttons_ = {{"Fire1", false, "space", "left ctrl"}};
     for (const char* k : {"left", "right", "up", "down", "a", "d", "w", "s", "space", "left ctrl",
                           "escape", "return", "p"})
         keys_.push_back({k});
+    // Desktop keys: arrows steer roll and pitch, A/D yaw, W/S throttle, space fires.
+    auto axis = [this](const char* name, const char* negative, const char* positive) {
+        axes_.push_back({name, 0.0f, keyIndex(negative), keyIndex(positive)});
+    };
+    axis("Mouse X", "left", "right");
+    axis("Mouse Y", "down", "up");
+    axis("Horizontal", "a", "d");
+    axis("Vertical", "s", "w");
+    buttons_.push_back({"Fire1", false, keyIndex("space"), keyIndex("left ctrl")});
     touches_.reserve(10);
 }
 
-const Input::Axis* Input::findAxis(std::string_view name) const {
-    for (auto& a : axes_)
-        if (a.name == name) return &a;
-    return nullptr;
+int Input::findAxis(std::string_view name) const {
+    for (size_t i = 0; i < axes_.size(); ++i)
+        if (axes_[i].name == name) return static_cast<int>(i);
+    return -1;
 }
-const Input::Button* Input::findButton(std::string_view name) const {
-    for (auto& b : buttons_)
-        if (b.name == name) return &b;
-    return nullptr;
+int Input::findButton(std::string_view name) const {
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i].name == name) return static_cast<int>(i);
+    return -1;
 }
 const Input::Key* Input::findKey(std::string_view name) const {
     for (auto& k : keys_)
@@ -45,51 +46,61 @@ const Input::Key* Input::findKey(std::string_view name) const {
     return nullptr;
 }
 
-float Input::keyValue(const std::string& key) const {
-    if (key.empty()) return 0.0f;
-    const Key* k = findKey(key);
-    return k && k->down ? 1.0f : 0.0f;
-}
-
-float Input::getAxis(std::string_view name) const {
-    const Axis* a = findAxis(name);
-    if (!a) return 0.0f;
-    float keys = keyValue(a->positiveKey) + keyValue(a->altPositiveKey) -
-                 keyValue(a->negativeKey) - keyValue(a->altNegativeKey);
-    return clampf(a->control + keys, -1.0f, 1.0f);
-}
-
-bool Input::getButton(std::string_view name) const {
-    const Button* b = findButton(name);
-    if (!b) return false;
-    return b->control || keyValue(b->key) > 0.0f || keyValue(b->altKey) > 0.0f;
-}
-
-void Input::setAxis(std::string_view name, float value) {
-    if (auto* a = const_cast<Axis*>(findAxis(name))) {
-        a->control = value;
-        return;
-    }
-    axes_.push_back({std::string(name), value});
-}
-
-void Input::setButton(std::string_view name, bool held) {
-    if (auto* b = const_cast<Button*>(findButton(name))) {
-        b->control = held;
-        return;
-    }
-    buttons_.push_back({std::string(name), held});
-}
-
-void Input::setKey(std::string_view name, bool down) {
-    if (auto* k = const_cast<Key*>(findKey(name))) {
-        k->down = down;
-        return;
-    }
+int Input::keyIndex(std::string_view name) {
+    if (const Key* k = findKey(name)) return static_cast<int>(k - keys_.data());
     std::string lower(name);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    keys_.push_back({lower, down, false});
+    keys_.push_back({lower, false, false});
+    return static_cast<int>(keys_.size() - 1);
 }
+
+AxisId Input::axisId(std::string_view name) {
+    int i = findAxis(name);
+    if (i < 0) {
+        axes_.push_back({std::string(name)});
+        i = static_cast<int>(axes_.size() - 1);
+    }
+    return {i};
+}
+
+ButtonId Input::buttonId(std::string_view name) {
+    int i = findButton(name);
+    if (i < 0) {
+        buttons_.push_back({std::string(name)});
+        i = static_cast<int>(buttons_.size() - 1);
+    }
+    return {i};
+}
+
+float Input::getAxis(AxisId id) const {
+    if (id.index < 0 || static_cast<size_t>(id.index) >= axes_.size()) return 0.0f;
+    const Axis& a = axes_[static_cast<size_t>(id.index)];
+    float keys = keyValue(a.positiveKey) + keyValue(a.altPositiveKey) - keyValue(a.negativeKey) -
+                 keyValue(a.altNegativeKey);
+    return clampf(a.control + keys, -1.0f, 1.0f);
+}
+
+bool Input::getButton(ButtonId id) const {
+    if (id.index < 0 || static_cast<size_t>(id.index) >= buttons_.size()) return false;
+    const Button& b = buttons_[static_cast<size_t>(id.index)];
+    return b.control || keyValue(b.key) > 0.0f || keyValue(b.altKey) > 0.0f;
+}
+
+void Input::setAxis(AxisId id, float value) {
+    if (id.index >= 0 && static_cast<size_t>(id.index) < axes_.size()) axes_[static_cast<size_t>(id.index)].control = value;
+}
+
+void Input::setButton(ButtonId id, bool held) {
+    if (id.index >= 0 && static_cast<size_t>(id.index) < buttons_.size())
+        buttons_[static_cast<size_t>(id.index)].control = held;
+}
+
+float Input::getAxis(std::string_view name) const { return getAxis(AxisId{findAxis(name)}); }
+bool Input::getButton(std::string_view name) const { return getButton(ButtonId{findButton(name)}); }
+void Input::setAxis(std::string_view name, float value) { setAxis(axisId(name), value); }
+void Input::setButton(std::string_view name, bool held) { setButton(buttonId(name), held); }
+
+void Input::setKey(std::string_view name, bool down) { keys_[static_cast<size_t>(keyIndex(name))].down = down; }
 
 bool Input::getKey(std::string_view name) const {
     const Key* k = findKey(name);

@@ -19,6 +19,14 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// An axis or button resolved once by name; reading through it is an index.
+struct AxisId {
+    int index = -1;
+};
+struct ButtonId {
+    int index = -1;
+};
+
 class Input {
 public:
     Input();
@@ -28,6 +36,15 @@ public:
     bool getButton(std::string_view name) const;
     void setAxis(std::string_view name, float value);  // a control or the tilt writes it
     void setButton(std::string_view name, bool held);
+
+    // The id of a named axis or button, made (unset, without keys) if there is none yet;
+    // ids stay valid for the life of the input.
+    AxisId axisId(std::string_view name);
+    ButtonId buttonId(std::string_view name);
+    float getAxis(AxisId id) const;
+    bool getButton(ButtonId id) const;
+    void setAxis(AxisId id, float value);
+    void setButton(ButtonId id, bool held);
 
     // Keys by name, case-insensitive ("w", "space", "up", "left ctrl", ...).
     void setKey(std::string_view name, bool down);
@@ -53,25 +70,27 @@ public:
     void beginFrame();
 
 private:
+    // Keys by index into keys_ (-1: none), resolved when the axis or button is made.
     struct Axis {
         std::string name;
         float control = 0.0f;
-        std::string negativeKey, positiveKey, altNegativeKey, altPositiveKey;
+        int negativeKey = -1, positiveKey = -1, altNegativeKey = -1, altPositiveKey = -1;
     };
     struct Button {
         std::string name;
         bool control = false;
-        std::string key, altKey;
+        int key = -1, altKey = -1;
     };
     struct Key {
         std::string name;
         bool down = false;
         bool wasDown = false;
     };
-    const Axis* findAxis(std::string_view name) const;
-    const Button* findButton(std::string_view name) const;
+    int findAxis(std::string_view name) const;
+    int findButton(std::string_view name) const;
     const Key* findKey(std::string_view name) const;
-    float keyValue(const std::string& key) const;
+    int keyIndex(std::string_view name);  // made if new
+    float keyValue(int key) const { return key >= 0 && keys_[static_cast<size_t>(key)].down ? 1.0f : 0.0f; }
 
     std::vector<Axis> axes_;
     std::vector<Button> buttons_;

@@ -19,6 +19,10 @@ public:
     // A point never set reads as the origin; outside the count, the origin too.
     Vec3 getPosition(int index) const;
 
+protected:
+    void onEnable() override;
+    void onDisable() override;
+
 private:
     bool inRange(int index) const { return index >= 0 && index < positionCount; }
     // Grows only when positionCount does, so moving the points every frame allocates nothing.

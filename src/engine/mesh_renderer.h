@@ -18,6 +18,10 @@ public:
     std::shared_ptr<Mesh> sharedMesh;
     // The turn of the model's spinning part (a propeller) about its hub, in radians.
     float spinAngle = 0.0f;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace sky

@@ -21,6 +21,9 @@ bool particleStyleFromName(std::string_view name, ParticleStyle& out) {
 
 float ParticleSystem::age() const { return static_cast<float>(world().time().time - startedAt_); }
 
-void ParticleSystem::onEnable() { startedAt_ = world().time().time; }
+void ParticleSystem::onEnable() {
+    startedAt_ = world().time().time;
+    world().renderScene().add(*this);
+}
 
 }  // namespace sky

@@ -27,6 +27,7 @@ public:
 
 protected:
     void onEnable() override;
+    void onDisable() override;
 
 private:
     double startedAt_ = 0.0;

@@ -9,9 +9,11 @@
 namespace sky {
 namespace {
 
-const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "position",
-                                        "rotation", "scale",   "components", "children",
-                                        "template"};
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",   "active",     "position", "rotation",
+                                            "scale",    "components", "children", "template"};
+bool isObjectKey(std::string_view key) {
+    return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
+}
 constexpr int kMaxTemplateDepth = 16;
 
 bool isNumberArray(const Json& j, size_t n) {
@@ -22,9 +24,9 @@ bool isNumberArray(const Json& j, size_t n) {
 }
 
 // Template values first, then the instance's on top; components merge by type and
-// children by name, so an instance can change one field deep inside its template.
-Json merge(const Json& base, const Json& over) {
-    Json out = base;
+// children by name, so an instance can change one field deep inside its template. Takes
+// both by value and moves the instance's values in: nothing is copied twice.
+Json merge(Json out, Json over) {
     for (auto it = over.begin(); it != over.end(); ++it) {
         const std::string& key = it.key();
         if (key == "template") continue;
@@ -32,34 +34,34 @@ Json merge(const Json& base, const Json& over) {
             it->is_array()) {
             Json& list = out["components"];
             std::vector<bool> used(list.size(), false);
-            for (const Json& c : *it) {
+            for (Json& c : *it) {
                 bool merged = false;
                 if (c.is_object() && c.contains("type"))
                     for (size_t i = 0; i < list.size(); ++i)
                         if (!used[i] && list[i].is_object() && list[i].value("type", Json()) == c["type"]) {
-                            for (auto f = c.begin(); f != c.end(); ++f) list[i][f.key()] = f.value();
+                            for (auto f = c.begin(); f != c.end(); ++f) list[i][f.key()] = std::move(f.value());
                             used[i] = merged = true;
                             break;
                         }
-                if (!merged) list.push_back(c);
+                if (!merged) list.push_back(std::move(c));
             }
         } else if (key == "children" && out.contains("children") && out["children"].is_array() &&
                    it->is_array()) {
             Json& list = out["children"];
             std::vector<bool> used(list.size(), false);
-            for (const Json& c : *it) {
+            for (Json& c : *it) {
                 bool merged = false;
                 if (c.is_object() && c.contains("name") && !c.contains("template"))
                     for (size_t i = 0; i < list.size(); ++i)
                         if (!used[i] && list[i].is_object() && list[i].value("name", Json()) == c["name"]) {
-                            list[i] = merge(list[i], c);
+                            list[i] = merge(std::move(list[i]), std::move(c));
                             used[i] = merged = true;
                             break;
                         }
-                if (!merged) list.push_back(c);
+                if (!merged) list.push_back(std::move(c));
             }
         } else {
-            out[key] = *it;
+            out[key] = std::move(*it);
         }
     }
     return out;
@@ -173,9 +175,8 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
     return &loadedTemplates_.back().second;
 }
 
-Json SceneLoader::expand(const Json& node, const std::string& path, int depth) {
-    if (!node.is_object()) return node;
-    Json out = node;
+void SceneLoader::expand(Json& node, const std::string& path, int depth) {
+    if (!node.is_object()) return;
     if (node.contains("template")) {
         const Json& t = node["template"];
         if (!t.is_string()) {
@@ -184,24 +185,41 @@ Json SceneLoader::expand(const Json& node, const std::string& path, int depth) {
                    std::find(templateStack_.begin(), templateStack_.end(), t.get<std::string>()) !=
                        templateStack_.end()) {
             problem(path, "template '" + t.get<std::string>() + "' uses itself");
-        } else if (const Json* base = findTemplate(t.get<std::string>())) {
-            templateStack_.push_back(t.get<std::string>());
-            Json expandedBase = expand(*base, path, depth + 1);
-            templateStack_.pop_back();
-            if (expandedBase.is_object()) out = merge(expandedBase, node);
+        } else if (const Json* base = expandedTemplate(t.get<std::string>(), path, depth)) {
+            if (base->is_object()) node = merge(*base, std::move(node));
             else problem(path, "template '" + t.get<std::string>() + "' is not an object");
         } else {
             problem(path, "unknown template '" + t.get<std::string>() + "'");
         }
-        out.erase("template");
+        node.erase("template");
     }
-    if (out.contains("children") && out["children"].is_array())
-        for (auto& child : out["children"]) {
+    if (node.contains("children") && node["children"].is_array())
+        for (auto& child : node["children"]) {
             std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
                                    ? child["name"].get<std::string>() : "?";
-            child = expand(child, path + "/" + name, depth);
+            expand(child, path + "/" + name, depth);
         }
-    return out;
+}
+
+// A template with its own templates expanded, worked out once per load when that raised no
+// problem (a template with problems is expanded again for each use, so that each reports).
+const Json* SceneLoader::expandedTemplate(const std::string& name, const std::string& path, int depth) {
+    // Worked out at this depth or deeper, it met every limit that applies here.
+    for (auto& e : expandedTemplates_)
+        if (e.name == name && e.depth >= depth) return &e.json;
+    const Json* base = findTemplate(name);
+    if (!base) return nullptr;
+    const size_t problemsBefore = problems_->size();
+    templateStack_.push_back(name);
+    Json expanded = *base;
+    expand(expanded, path, depth + 1);
+    templateStack_.pop_back();
+    if (problems_->size() != problemsBefore) {
+        scratchTemplate_ = std::move(expanded);
+        return &scratchTemplate_;
+    }
+    expandedTemplates_.push_back({name, depth, std::move(expanded)});
+    return &expandedTemplates_.back().json;
 }
 
 void SceneLoader::checkStructure(const Json& node, const std::string& path) {
@@ -210,7 +228,7 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
         return;
     }
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!kObjectKeys.count(it.key())) problem(path, "unknown key '" + it.key() + "'");
+        if (!isObjectKey(it.key())) problem(path, "unknown key '" + it.key() + "'");
     if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
         problem(path, "an object needs a non-empty name");
     else if (node["name"].get<std::string>().find('/') != std::string::npos)
@@ -229,8 +247,8 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
             for (auto& c : node["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     problem(path, "a component needs a type");
-                else if (!TypeRegistry::global().find(c["type"].get<std::string>()) ||
-                         !TypeRegistry::global().find(c["type"].get<std::string>())->create)
+                else if (const TypeInfo* type = TypeRegistry::global().find(c["type"].get_ref<const std::string&>());
+                         !type || !type->create)
                     problem(path, "unknown component type '" + c["type"].get<std::string>() + "'");
                 else if (c.contains("enabled") && !c["enabled"].is_boolean())
                     problem(path, c["type"].get<std::string>() + ": enabled must be true or false");
@@ -318,11 +336,11 @@ bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
         problem("", "a scene file needs an \"objects\" array");
         return false;
     }
-    auto expanded = std::make_unique<Json>(Json::array());
-    for (const Json& node : doc["objects"]) {
+    auto expanded = std::make_unique<Json>(std::move(doc["objects"]));
+    for (Json& node : *expanded) {
         std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
                                ? node["name"].get<std::string>() : "?";
-        expanded->push_back(expand(node, name, 0));
+        expand(node, name, 0);
     }
     for (const Json& node : *expanded) {
         std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
@@ -363,6 +381,7 @@ bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
             }
             HandleTable::instance().release(o->handle_);
             o->dead_ = true;
+            world_.deadObjects_.push_back(o);
         }
         built_.clear();
         world_.collectGarbage();

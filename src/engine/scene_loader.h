@@ -3,6 +3,7 @@
 // an active flag, a transform, components (a type and the fields that the scene sets) and
 // children; an object may start from a template and override any of it. The loader checks
 // the whole file before anything runs and reports every problem with file and object path.
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ public:
 
 private:
     bool parseFile(const std::filesystem::path& file, Json& out, std::vector<SceneProblem>& problems);
-    Json expand(const Json& node, const std::string& path, int depth);
+    void expand(Json& node, const std::string& path, int depth);  // in place
     const Json* findTemplate(const std::string& name);
+    const Json* expandedTemplate(const std::string& name, const std::string& path, int depth);
     void checkStructure(const Json& node, const std::string& path);
     GameObject* buildObject(const Json& node, GameObject* parent, const std::string& path, Scene& scene);
     void problem(const std::string& path, const std::string& message);
@@ -47,6 +49,13 @@ private:
     std::string fileLabel_;
     Json localTemplates_;
     std::vector<std::pair<std::string, Json>> loadedTemplates_;
+    struct ExpandedTemplate {
+        std::string name;
+        int depth;
+        Json json;
+    };
+    std::deque<ExpandedTemplate> expandedTemplates_;  // stable addresses
+    Json scratchTemplate_;
     std::vector<std::string> templateStack_;
     std::vector<SceneProblem>* problems_ = nullptr;
     std::vector<GameObject*> built_;

@@ -89,13 +89,15 @@ std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(const std::string& 
 }
 
 bool SceneManager::switchTo(const std::filesystem::path& file, const std::string& name) {
-    // Check the new scene before the old one goes, so that a broken file changes nothing.
+    // The new scene is read, expanded and built once, beside the running one and without
+    // running a hook; a file with problems builds nothing, so the running scene stays.
     auto next = std::make_unique<Scene>();
     next->name = name;
     next->file = file;
     next->buildIndex = buildIndexOf(name);
-    std::vector<SceneProblem> problems = SceneLoader::check(file, world_.settings().contentDir);
-    if (!problems.empty()) {
+    std::vector<SceneProblem> problems;
+    SceneLoader loader(world_, world_.settings().contentDir);
+    if (!loader.build(file, *next, problems)) {
         world_.log().error("Scene '" + name + "' couldn't be loaded: " + std::to_string(problems.size()) +
                            " problem(s)");
         for (auto& p : problems) world_.log().error(p.text());
@@ -109,11 +111,6 @@ bool SceneManager::switchTo(const std::filesystem::path& file, const std::string
     Scene* raw = next.get();
     active_ = std::move(next);
     world_.setActiveScene(raw);
-    SceneLoader loader(world_, world_.settings().contentDir);
-    if (!loader.build(file, *raw, problems)) {
-        for (auto& p : problems) world_.log().error(p.text());
-        return false;
-    }
     std::vector<GameObject*> roots = raw->roots;
     for (GameObject* o : roots) world_.refreshActivation(*o);
     return true;

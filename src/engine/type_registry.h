@@ -55,6 +55,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    // Frame hooks (a bit per Hook) that this type was seen not to override.
+    mutable uint8_t lacksHooks = 0;
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;

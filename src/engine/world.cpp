@@ -14,15 +14,6 @@
 namespace sky {
 
 namespace {
-// Unique across every world of the process, so a new world made where an old one was is
-// never mistaken for it.
-uint64_t nextComponentsVersion() {
-    static std::atomic<uint64_t> counter{0};
-    return ++counter;
-}
-}  // namespace
-
-namespace {
 World* gCurrentWorld = nullptr;
 }
 
@@ -43,7 +34,9 @@ World::World(WorldSettings settings)
     ui_ = std::make_unique<UiSystem>(*this);
     audio_ = std::make_unique<audio::AudioScene>(*this);
     objects_.reserve(1024);
-    components_.reserve(4096);
+    deadObjects_.reserve(256);
+    destroyScratch_.reserve(256);
+    objectsLosingComponents_.reserve(64);
     pendingStarts_.reserve(1024);
     scheduled_.reserve(256);
     routines_.reserve(256);
@@ -77,13 +70,12 @@ World::~World() {
 
 void World::registerObject(GameObject& object) {
     object.handle_ = HandleTable::instance().acquire(&object);
+    object.ownerIndex_ = objects_.size() - 1;  // the caller has just appended it
 }
 
 void World::registerComponent(Component& c) {
     c.handle_ = HandleTable::instance().acquire(&c);
     if (!c.type_) c.type_ = TypeRegistry::global().find(std::type_index(typeid(c)));
-    components_.push_back(&c);
-    componentsVersion_ = nextComponentsVersion();
 }
 
 GameObject& World::createObject(std::string name, Transform* parent) {
@@ -125,10 +117,22 @@ void World::setLive(Component& c, bool live) {
             c.startPending_ = true;
             pendingStarts_.push_back(&c);
         }
+        focusHooks_.link(c);
+        if (c.started_) linkFrameHooks(c);
         SKY_HOOK(&c, onEnable(), "onEnable");
     } else {
+        fixedUpdates_.unlink(c);
+        updates_.unlink(c);
+        lateUpdates_.unlink(c);
+        focusHooks_.unlink(c);
         SKY_HOOK(&c, onDisable(), "onDisable");
     }
+}
+
+void World::linkFrameHooks(Component& c) {
+    fixedUpdates_.link(c);
+    updates_.link(c);
+    lateUpdates_.link(c);
 }
 
 void World::refreshActivation(GameObject& object) {
@@ -210,8 +214,12 @@ void World::dontDestroyOnLoad(GameObject& object) {
 }
 
 void World::destroySubtree(GameObject& object) {
-    // Children first stop being live, then everyone hears onDestroy, then handles go.
-    std::vector<GameObject*> all{&object};
+    // Children first stop being live, then everyone hears onDestroy, then handles go. The
+    // list is a member reused from destroy to destroy (a hook may destroy another subtree
+    // at once, so it is taken over for the time being).
+    std::vector<GameObject*> all = std::move(destroyScratch_);
+    all.clear();
+    all.push_back(&object);
     for (size_t i = 0; i < all.size(); ++i)
         for (Transform* t : all[i]->transform_.children_) all.push_back(&t->gameObject());
     for (GameObject* o : all) {
@@ -235,11 +243,13 @@ void World::destroySubtree(GameObject& object) {
             if (r.object == o) r.dead = true;
         HandleTable::instance().release(o->handle_);
         o->dead_ = true;
+        deadObjects_.push_back(o);
     }
     if (Transform* p = object.transform_.parent()) std::erase(p->children_, &object.transform_);
     object.transform_.parent_ = nullptr;
     if (object.scene_) std::erase(object.scene_->roots, &object);
     std::erase(survivorRoots_, &object);
+    if (all.capacity() > destroyScratch_.capacity()) destroyScratch_ = std::move(all);
 }
 
 void World::destroyNow(GameObject& object) { destroySubtree(object); }
@@ -263,6 +273,7 @@ void World::runDestroys() {
         HandleTable::instance().release(c->handle_);
         stopRoutines(*c);
         c->removed_ = true;
+        objectsLosingComponents_.push_back(c->object_);
     }
     componentDestroyQueue_.clear();
     for (size_t i = 0; i < destroyQueue_.size(); ++i) {
@@ -276,14 +287,24 @@ void World::runDestroys() {
 }
 
 void World::collectGarbage() {
+    // Only what died is looked at: the objects and components of this frame's destroys.
     auto gone = [](Component* c) { return c->removed_ || c->object_->dead_; };
-    std::erase_if(components_, gone);
-    componentsVersion_ = nextComponentsVersion();
     std::erase_if(pendingStarts_, gone);
-    for (auto& o : objects_)
+    for (GameObject* o : objectsLosingComponents_)
         if (!o->dead_)
             std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
-    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->dead_; });
+    objectsLosingComponents_.clear();
+    for (GameObject* o : deadObjects_) {
+        // Swap with the last owned object; the order of ownership means nothing.
+        const size_t at = o->ownerIndex_;
+        if (at >= objects_.size() || objects_[at].get() != o) continue;
+        if (at + 1 != objects_.size()) {
+            std::swap(objects_[at], objects_.back());
+            objects_[at]->ownerIndex_ = at;
+        }
+        objects_.pop_back();
+    }
+    deadObjects_.clear();
 }
 
 // ---- scheduled calls and routines -------------------------------------------------------
@@ -407,6 +428,7 @@ void World::runStarts() {
         c->started_ = true;
         c->startPending_ = false;
         SKY_HOOK(c, onStart(), "onStart");
+        if (c->live_) linkFrameHooks(*c);
     }
     std::erase_if(pendingStarts_, [](Component* c) { return c->started_; });
 }
@@ -418,11 +440,7 @@ void World::runFixedSteps() {
         const float frameDelta = time_.deltaTime;
         time_.inFixedStep = true;
         time_.deltaTime = step;
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c->live_ && c->started_) SKY_HOOK(c, onFixedUpdate(), "onFixedUpdate");
-        }
+        fixedUpdates_.forEach([this](Component& c) { SKY_HOOK(&c, onFixedUpdate(), "onFixedUpdate"); });
         physics_->step(step);
         time_.fixedTime += step;
         time_.deltaTime = frameDelta;
@@ -452,32 +470,31 @@ void World::frame(float unscaledDt) {
     input_.beginFrame();
     if (platformEvents_) platformEvents_();
     bool focused = true;
-    if (app_.takeFocusChange(focused)) {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i)
-            if (components_[i]->live_) SKY_HOOK(components_[i], onFocus(focused), "onFocus");
-    }
+    if (app_.takeFocusChange(focused))
+        focusHooks_.forEach([&](Component& c) { SKY_HOOK(&c, onFocus(focused), "onFocus"); });
     dispatcher_.drain();
 
     runStarts();  // so that a fresh component starts before its first physics step
     runFixedSteps();
     runStarts();
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->live_ && c->started_) SKY_HOOK(c, onUpdate(), "onUpdate");
-    }
+    updates_.forEach([this](Component& c) { SKY_HOOK(&c, onUpdate(), "onUpdate"); });
     runScheduled();
     runRoutines();
-    n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->live_ && c->started_) SKY_HOOK(c, onLateUpdate(), "onLateUpdate");
-    }
+    lateUpdates_.forEach([this](Component& c) { SKY_HOOK(&c, onLateUpdate(), "onLateUpdate"); });
     runDestroys();
     scenes_->endOfFrame(dt);
     inFrame_ = false;
     lastFrameAllocations_ = heapAllocations() - allocationsBefore;
+}
+
+size_t World::listed(Hook hook) const {
+    switch (hook) {
+        case Hook::FixedUpdate: return fixedUpdates_.size();
+        case Hook::Update: return updates_.size();
+        case Hook::LateUpdate: return lateUpdates_.size();
+        case Hook::Focus: return focusHooks_.size();
+    }
+    return 0;
 }
 
 // ---- look-ups --------------------------------------------------------------------------

@@ -13,8 +13,10 @@
 #include "engine/component.h"
 #include "engine/dispatcher.h"
 #include "engine/game_object.h"
+#include "engine/hook_list.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/render_scene.h"
 #include "engine/routine.h"
 #include "engine/time.h"
 
@@ -87,11 +89,12 @@ public:
     // Platform events (input script, window events) for the start of each frame.
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
     bool inFrame() const { return inFrame_; }
+    // How many components a frame calls for `hook` (live, started, having it).
+    size_t listed(Hook hook) const;
     long long lastFrameAllocations() const { return lastFrameAllocations_; }
     // Every component, in creation order, and a number that changes whenever one is added
     // or removed (the renderer rebuilds its lists then, not every frame).
-    const std::vector<Component*>& components() const { return components_; }
-    uint64_t componentsVersion() const { return componentsVersion_; }
+    RenderScene& renderScene() { return renderScene_; }
 
     // Every object of the loaded scenes and the survivors, roots first, in order.
     std::vector<GameObject*> roots() const;
@@ -139,6 +142,7 @@ private:
     void runDestroys();
     void activateSubtree(GameObject& object, bool parentLive);
     void setLive(Component& c, bool live);
+    void linkFrameHooks(Component& c);
     void destroySubtree(GameObject& object);
     void collectGarbage();
 
@@ -150,6 +154,7 @@ private:
     MainThreadDispatcher dispatcher_;
     std::mt19937_64 random_;
     RenderSettings render_;
+    RenderScene renderScene_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<PhysicsScene> physics_;
     std::unique_ptr<SceneManager> scenes_;
@@ -158,9 +163,17 @@ private:
     std::function<void()> platformEvents_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; destroyed ones removed at frame end
-    std::vector<Component*> components_;                // creation order
-    uint64_t componentsVersion_ = 0;
     std::vector<Component*> pendingStarts_;
+    // The live, started components that have each frame hook (focus: live), in the order
+    // they became so.
+    HookList fixedUpdates_{Hook::FixedUpdate};
+    HookList updates_{Hook::Update};
+    HookList lateUpdates_{Hook::LateUpdate};
+    HookList focusHooks_{Hook::Focus};
+    // What this frame's destroys took away, freed at its end.
+    std::vector<GameObject*> deadObjects_;
+    std::vector<GameObject*> objectsLosingComponents_;
+    std::vector<GameObject*> destroyScratch_;
     Scene* activeScene_ = nullptr;
     std::vector<GameObject*> survivorRoots_;
 

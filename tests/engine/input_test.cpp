@@ -26,6 +26,30 @@ TEST(Input, AxesAddControlsAndKeysWithinOne) {
     EXPECT_TRUE(in.getButton("Fire1"));
 }
 
+TEST(Input, IdsReadAndWriteWhatTheNamesDo) {
+    Input in;
+    const AxisId roll = in.axisId("Mouse X");
+    const ButtonId fire = in.buttonId("Fire1");
+    in.setAxis("Mouse X", 0.25f);
+    EXPECT_EQ(in.getAxis(roll), 0.25f);
+    in.setKey("RIGHT", true);  // the axis's keys count through the id as through the name
+    EXPECT_EQ(in.getAxis(roll), 1.0f);
+    EXPECT_EQ(in.getAxis(roll), in.getAxis("Mouse X"));
+    in.setAxis(roll, -0.5f);
+    EXPECT_EQ(in.getAxis("Mouse X"), 0.5f);
+    in.setKey("space", true);
+    EXPECT_TRUE(in.getButton(fire));
+    // An id taken before anything sets the axis, and a script that sets it by name later.
+    const AxisId tilt = in.axisId("Tilt");
+    EXPECT_EQ(in.getAxis(tilt), 0.0f);
+    in.setAxis("Tilt", 0.75f);
+    EXPECT_EQ(in.getAxis(tilt), 0.75f);
+    EXPECT_EQ(in.axisId("Tilt").index, tilt.index);
+    // An id that names nothing reads as nothing.
+    EXPECT_EQ(in.getAxis(AxisId{}), 0.0f);
+    EXPECT_FALSE(in.getButton(ButtonId{99}));
+}
+
 TEST(Input, KeyDownLastsOneFrame) {
     Input in;
     in.beginFrame();

@@ -61,6 +61,39 @@ TEST(SceneFiles, TemplatesMergeComponentsAndChildren) {
     EXPECT_EQ(b->components().size(), 2u);
 }
 
+// A template is expanded once per load and reused: what one instance overrides, deep down
+// or in a component, never reaches the next instance of the same template.
+TEST(SceneFiles, EachInstanceStartsFromTheTemplateAsWritten) {
+    ContentFolder c;
+    c.write("templates/Gate.json", R"({"name": "Gate", "template": "Post",
+        "components": [{"type": "BoxCollider", "isTrigger": true, "size": [8, 8, 2]}],
+        "children": [{"name": "Flag", "position": [0, 5, 0], "children": [{"name": "Tip", "position": [0, 1, 0]}]}]})");
+    c.write("templates/Post.json", R"({"name": "Post", "tag": "Checkpoint"})");
+    c.write("scenes/main.json", R"({"objects": [
+        {"name": "A", "template": "Gate", "tag": "Finish",
+         "components": [{"type": "BoxCollider", "size": [1, 1, 1]}],
+         "children": [{"name": "Flag", "children": [{"name": "Tip", "position": [0, 7, 0]}]}]},
+        {"name": "B", "template": "Gate"},
+        {"name": "C", "template": "Gate", "children": [{"name": "Flag", "position": [3, 3, 3]}]}
+      ]})");
+    test::TestWorld w(c.dir);
+    ASSERT_TRUE(w->scenes().loadScene("main"));
+    EXPECT_EQ(w->find("A")->tag(), "Finish");
+    EXPECT_EQ(w->find("A")->getComponent<BoxCollider>()->size, Vec3(1, 1, 1));
+    EXPECT_EQ(w->find("A/Flag/Tip")->transform().localPosition(), Vec3(0, 7, 0));
+    for (const char* name : {"B", "C"}) {
+        SCOPED_TRACE(name);
+        GameObject* o = w->find(name);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->tag(), "Checkpoint");
+        EXPECT_EQ(o->getComponent<BoxCollider>()->size, Vec3(8, 8, 2));
+        EXPECT_TRUE(o->getComponent<BoxCollider>()->isTrigger);
+        EXPECT_EQ(w->find(std::string(name) + "/Flag/Tip")->transform().localPosition(), Vec3(0, 1, 0));
+    }
+    EXPECT_EQ(w->find("B/Flag")->transform().localPosition(), Vec3(0, 5, 0));
+    EXPECT_EQ(w->find("C/Flag")->transform().localPosition(), Vec3(3, 3, 3));
+}
+
 TEST(SceneFiles, ReferencesResolveAnywhereInTheScene) {
     ContentFolder c;
     c.write("scenes/main.json", R"({"objects": [

@@ -7,11 +7,19 @@
 #include "engine/scene_manager.h"
 #include "engine/world.h"
 #include "engine/line_renderer.h"
+#include "engine/camera.h"
 #include "engine/mesh_renderer.h"
+#include "engine/type_registry.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
+
+// Holds a reference to a component, so a scene can name an object without one.
+class CameraFollower : public Component {
+public:
+    Ref<Camera> camera;
+};
 
 struct Scenes : testing::Test {
     std::filesystem::path dir = test::freshTempDir("scenes");
@@ -96,6 +104,35 @@ TEST_F(Scenes, ABrokenSceneLeavesTheCurrentOneRunning) {
     EXPECT_EQ(world().scenes().activeName(), "first");
     EXPECT_TRUE(world().find("One"));
     EXPECT_EQ(w->log->count("unknown component type 'Nope'", LogLevel::Error), 1);
+}
+
+// Whatever is wrong with the new file, found while checking or while decoding its fields,
+// the running scene goes on untouched and nothing of the new one is left behind.
+TEST_F(Scenes, ASceneWithProblemsChangesNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"objects": [{"name": "Two", "components": [{"type": "Nope"}]}]})", "unknown component type"},
+        {R"({"objects": [{"name": "Two", "components": [{"type": "Camera", "lookAt": "Nowhere"}]}]})",
+         "names no object"},
+        {R"({"objects": [{"name": "Two"}, {"name": "Three", "components": [{"type": "SceneTestCameraFollower", "camera": "Two"}]}]})",
+         "no component of the needed type"},
+        {R"({"objects": [)", "not valid JSON"},
+    };
+    TypeRegistry::global().add<CameraFollower>("SceneTestCameraFollower").field("camera", &CameraFollower::camera);
+    world().scenes().loadScene(0);
+    world().frame(0.02f);
+    auto* counter = world().find("One")->getComponent<MeshRenderer>();
+    for (auto [text, message] : cases) {
+        std::ofstream(dir / "scenes/second.json", std::ios::trunc) << text;
+        EXPECT_FALSE(world().scenes().loadScene("second")) << text;
+        world().frame(0.02f);
+        EXPECT_EQ(world().scenes().activeName(), "first");
+        EXPECT_TRUE(counter->isActiveAndEnabled());
+        EXPECT_FALSE(world().find("Two"));
+        EXPECT_FALSE(world().find("Three"));
+        EXPECT_EQ(world().roots().size(), 1u);
+        EXPECT_EQ(w->log->count(message, LogLevel::Error), 1) << text;
+        w->log->lines.clear();
+    }
 }
 
 }  // namespace

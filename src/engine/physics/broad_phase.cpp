@@ -67,6 +67,7 @@ void BroadPhase::insert(uint32_t id, const Aabb& box, bool dynamic) {
         endPoints_.push_back({box.max[axis_], (id << 1) | 1u});
         active_.reserve(endPoints_.size() / 2);  // the sweep must never grow it
     } else {
+        entries_[id].staticSlot = static_cast<uint32_t>(statics_.size());
         statics_.push_back(id);
         staticsDirty_ = true;
         sortedStatics_.reserve(statics_.size());
@@ -82,7 +83,11 @@ void BroadPhase::remove(uint32_t id) {
     if (entry.dynamic) {
         std::erase_if(endPoints_, [id](const EndPoint& e) { return e.id() == id; });
     } else {
-        std::erase(statics_, id);
+        const uint32_t slot = entry.staticSlot;
+        statics_[slot] = statics_.back();
+        entries_[statics_[slot]].staticSlot = slot;
+        statics_.pop_back();
+        entry.staticSlot = kNotActive;
         staticsDirty_ = true;
     }
 }

@@ -22,7 +22,7 @@ public:
     // Ids are small integers chosen by the caller (the world uses collider slots).
     void reserve(size_t ids);
     void insert(uint32_t id, const Aabb& box, bool dynamic);
-    void remove(uint32_t id);  // O(boxes): only between steps
+    void remove(uint32_t id);  // O(1) for a static box, O(dynamic boxes) for a dynamic one
     void update(uint32_t id, const Aabb& box);
     bool contains(uint32_t id) const { return id < entries_.size() && entries_[id].inserted; }
     size_t size() const { return endPoints_.size() / 2 + statics_.size(); }
@@ -43,6 +43,7 @@ private:
         bool inserted = false;
         bool dynamic = false;
         uint32_t activeSlot = kNotActive;
+        uint32_t staticSlot = kNotActive;  // in statics_
     };
     static constexpr uint32_t kNotActive = 0xFFFFFFFFu;
 
@@ -58,7 +59,7 @@ private:
     std::vector<EndPoint> endPoints_;  // of the dynamic boxes
     std::vector<uint32_t> active_;     // dynamic boxes open at the sweep's position
 
-    std::vector<uint32_t> statics_;  // in insertion order
+    std::vector<uint32_t> statics_;  // in no particular order
     bool staticsDirty_ = false;
     std::vector<uint32_t> sortedStatics_;  // by (minimum, id); non-finite boxes left out
     std::vector<float> sortedMins_;

@@ -31,6 +31,26 @@ RigidBody* liveBodyFor(const GameObject& object) {
 void Collider::onEnable() { world().physics().add(*this); }
 void Collider::onDisable() { world().physics().remove(*this); }
 
+void Collider::fieldsChanged() {
+    if (sceneSlot_ != kUnlisted) world().physics().fieldsChanged(*this);
+}
+void Collider::setTrigger(bool trigger) {
+    isTrigger = trigger;
+    fieldsChanged();
+}
+void Collider::setCenter(const Vec3& c) {
+    center = c;
+    fieldsChanged();
+}
+void BoxCollider::setSize(const Vec3& s) {
+    size = s;
+    fieldsChanged();
+}
+void SphereCollider::setRadius(float r) {
+    radius = r;
+    fieldsChanged();
+}
+
 physics::Shape BoxCollider::shape() const {
     return physics::BoxShape{glm::abs(size) * 0.5f * lossyScale(transform())};
 }
@@ -140,20 +160,35 @@ void RigidBody::setKinematic(bool k) {
 }
 void RigidBody::addForce(const Vec3& f) { SKY_BODY(addForce(id_, f)); }
 void RigidBody::addTorque(const Vec3& t) { SKY_BODY(addTorque(id_, t)); }
+void RigidBody::takeMovedTransform() const {
+    if (id_ == physics::kNone) return;
+    const Transform& t = transform();
+    if (t.version() == seenVersion_) return;
+    auto& p = world().physics().raw();
+    p.setBodyPosition(id_, t.position());
+    p.setBodyRotation(id_, t.rotation());
+    seenVersion_ = t.version();
+}
+// Reads and writes through the body first take in a teleport of the transform, so that a
+// write of one half of the pose never drops a pending move of the other.
 Vec3 RigidBody::position() const {
-    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).position
-                                 : transform().position();
+    if (id_ == physics::kNone) return transform().position();
+    takeMovedTransform();
+    return world().physics().raw().bodyPose(id_).position;
 }
 Quat RigidBody::rotation() const {
-    return id_ != physics::kNone ? world().physics().raw().bodyPose(id_).rotation
-                                 : transform().rotation();
+    if (id_ == physics::kNone) return transform().rotation();
+    takeMovedTransform();
+    return world().physics().raw().bodyPose(id_).rotation;
 }
 void RigidBody::setPosition(const Vec3& p) {
+    takeMovedTransform();
     SKY_BODY(setBodyPosition(id_, p));
     transform().setPosition(p);
     seenVersion_ = transform().version();
 }
 void RigidBody::setRotation(const Quat& q) {
+    takeMovedTransform();
     SKY_BODY(setBodyRotation(id_, q));
     transform().setRotation(q);
     seenVersion_ = transform().version();
@@ -177,7 +212,35 @@ PhysicsScene::PhysicsScene(World& world) : world_(world) {
     physics_.reserve(64, 1024);
     colliders_.reserve(1024);
     bodies_.reserve(64);
+    dirty_.reserve(256);
+    walk_.reserve(64);
     pending_.reserve(64);
+}
+
+void PhysicsScene::mark(Collider& c, bool readFields, bool findBody) {
+    c.readFields_ |= readFields;
+    c.findBody_ |= findBody;
+    if (c.listed_) return;
+    c.listed_ = true;
+    dirty_.push_back(&c);
+}
+
+void PhysicsScene::objectMoved(GameObject& object) {
+    if (writingBack_) return;  // a body's own pose: its colliders move with it
+    for (Collider* c : object.physicsColliders_)
+        if (!c->attachedBody_) mark(*c, false, false);
+}
+
+void PhysicsScene::bodiesChanged(GameObject& subtree) {
+    if (subtree.physicsColliders_.empty() && subtree.transform().childCount() == 0) return;
+    walk_.clear();
+    walk_.push_back(&subtree);
+    while (!walk_.empty()) {
+        GameObject* o = walk_.back();
+        walk_.pop_back();
+        for (Collider* c : o->physicsColliders_) mark(*c, false, true);
+        for (Transform* t : o->transform().children()) walk_.push_back(&t->gameObject());
+    }
 }
 
 void PhysicsScene::add(Collider& c) {
@@ -185,8 +248,12 @@ void PhysicsScene::add(Collider& c) {
         pending_.push_back({&c, true});
         return;
     }
+    c.sceneSlot_ = colliders_.size();
     colliders_.push_back(&c);
+    c.gameObject().physicsColliders_.push_back(&c);
     attach(c);
+    // Fields written right after the collider was added count from the first step.
+    mark(c, true, false);
 }
 
 void PhysicsScene::remove(Collider& c) {
@@ -194,8 +261,16 @@ void PhysicsScene::remove(Collider& c) {
         pending_.push_back({&c, false});
         return;
     }
+    if (c.sceneSlot_ == Collider::kUnlisted) return;
     detach(c);
-    std::erase(colliders_, &c);
+    Collider* last = colliders_.back();
+    colliders_[c.sceneSlot_] = last;
+    last->sceneSlot_ = c.sceneSlot_;
+    colliders_.pop_back();
+    c.sceneSlot_ = Collider::kUnlisted;
+    std::erase(c.gameObject().physicsColliders_, &c);
+    if (c.listed_) std::erase(dirty_, &c);
+    c.listed_ = c.readFields_ = c.findBody_ = false;
 }
 
 void PhysicsScene::add(RigidBody& b) {
@@ -219,7 +294,8 @@ void PhysicsScene::add(RigidBody& b) {
     physics_.setVelocity(b.id_, b.pendingVelocity_);
     b.seenVersion_ = b.transform().version();
     bodies_.push_back(&b);
-    structureDirty_ = true;
+    // The colliders below it now move with it.
+    bodiesChanged(b.gameObject());
 }
 
 void PhysicsScene::remove(RigidBody& b) {
@@ -230,15 +306,22 @@ void PhysicsScene::remove(RigidBody& b) {
     if (b.id_ == physics::kNone) return;
     b.pendingVelocity_ = physics_.velocity(b.id_);
     // The body takes its colliders with it; they come back as static ones at the next sync.
-    for (Collider* c : colliders_)
-        if (c->attachedBody_ == &b) {
-            c->id_ = physics::kNone;
-            c->attachedBody_ = nullptr;
-        }
+    walk_.clear();
+    walk_.push_back(&b.gameObject());
+    while (!walk_.empty()) {
+        GameObject* o = walk_.back();
+        walk_.pop_back();
+        for (Collider* c : o->physicsColliders_)
+            if (c->attachedBody_ == &b) {
+                c->id_ = physics::kNone;
+                c->attachedBody_ = nullptr;
+            }
+        for (Transform* t : o->transform().children()) walk_.push_back(&t->gameObject());
+    }
     physics_.destroyBody(b.id_);
     b.id_ = physics::kNone;
     std::erase(bodies_, &b);
-    structureDirty_ = true;
+    bodiesChanged(b.gameObject());
 }
 
 void PhysicsScene::attach(Collider& c) {
@@ -274,7 +357,7 @@ void PhysicsScene::applyPending() {
     for (size_t i = 0; i < pending_.size(); ++i) {
         Change ch = pending_[i];
         if (auto* c = dynamic_cast<Collider*>(ch.component)) {
-            bool registered = std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end();
+            bool registered = c->sceneSlot_ != Collider::kUnlisted;
             if (ch.add && !registered && c->isActiveAndEnabled()) add(*c);
             if (!ch.add && registered) remove(*c);
         } else if (auto* b = dynamic_cast<RigidBody*>(ch.component)) {
@@ -286,45 +369,44 @@ void PhysicsScene::applyPending() {
     pending_.clear();
 }
 
-void PhysicsScene::syncIn() {
-    for (RigidBody* b : bodies_) {
-        b->applySettings();
-        const Transform& t = b->transform();
-        if (t.version() != b->seenVersion_) {
-            physics_.setBodyPosition(b->id_, t.position());
-            physics_.setBodyRotation(b->id_, t.rotation());
-            b->seenVersion_ = t.version();
+void PhysicsScene::sync(Collider& c) {
+    const bool readFields = c.readFields_, findBody = c.findBody_;
+    c.listed_ = c.readFields_ = c.findBody_ = false;
+    if (findBody) {
+        RigidBody* want = liveBodyFor(c.gameObject());
+        if (want && want->id_ == physics::kNone) want = nullptr;
+        if (c.id_ == physics::kNone || want != c.attachedBody_) {
+            detach(c);
+            attach(c);
+            return;
         }
     }
-    if (structureDirty_) {
-        structureDirty_ = false;
-        for (Collider* c : colliders_) {
-            RigidBody* want = liveBodyFor(c->gameObject());
-            if (want && want->id_ == physics::kNone) want = nullptr;
-            if (c->id_ == physics::kNone || want != c->attachedBody_) {
-                detach(*c);
-                attach(*c);
-            }
-        }
+    if (readFields && (c.isTrigger != c.appliedTrigger_ || c.center != c.appliedCenter_ ||
+                       c.shapeKey() != c.appliedShape_)) {
+        detach(c);
+        attach(c);
+        return;
     }
-    // After the bodies have their poses, so that a re-attached collider keeps its place.
-    for (Collider* c : colliders_)
-        if (c->isTrigger != c->appliedTrigger_ || c->center != c->appliedCenter_ ||
-            c->shapeKey() != c->appliedShape_) {
-            detach(*c);
-            attach(*c);
-        }
-    for (Collider* c : colliders_) {
-        if (c->attachedBody_) continue;
-        const Transform& t = c->transform();
-        if (t.version() != c->seenVersion_) {
-            physics_.setColliderPose(c->id_, worldPose(t));
-            c->seenVersion_ = t.version();
-        }
+    if (c.attachedBody_) return;
+    const Transform& t = c.transform();
+    if (t.version() != c.seenVersion_) {
+        physics_.setColliderPose(c.id_, worldPose(t));
+        c.seenVersion_ = t.version();
     }
 }
 
+void PhysicsScene::syncIn() {
+    for (RigidBody* b : bodies_) {
+        b->applySettings();
+        b->takeMovedTransform();
+    }
+    // After the bodies have their poses, so that a re-attached collider keeps its place.
+    for (size_t i = 0; i < dirty_.size(); ++i) sync(*dirty_[i]);
+    dirty_.clear();
+}
+
 void PhysicsScene::syncOut() {
+    writingBack_ = true;
     for (RigidBody* b : bodies_) {
         if (b->isKinematic) continue;
         physics::Pose p = physics_.bodyPose(b->id_);
@@ -333,6 +415,7 @@ void PhysicsScene::syncOut() {
         t.setRotation(p.rotation);
         b->seenVersion_ = t.version();
     }
+    writingBack_ = false;
 }
 
 void PhysicsScene::dispatchTriggers() {

@@ -14,10 +14,18 @@ namespace sky {
 
 class RigidBody;
 
+// The public fields are read when the collider becomes live (so values set right after
+// adding it count) and after the setters or fieldsChanged(); a static collider is read
+// again only when its object moves.
 class Collider : public Component {
 public:
     bool isTrigger = false;
     Vec3 center{0.0f};
+
+    void setTrigger(bool trigger);
+    void setCenter(const Vec3& c);
+    // After direct writes of the fields of a collider that is live already.
+    void fieldsChanged();
 
     // The body this collider moves with: on its object or an ancestor; nullptr if static.
     RigidBody* attachedRigidbody() const { return attachedBody_; }
@@ -36,6 +44,12 @@ private:
     physics::ColliderId id_ = physics::kNone;
     RigidBody* attachedBody_ = nullptr;
     uint32_t seenVersion_ = 0;
+    size_t sceneSlot_ = kUnlisted;  // in the physics scene's colliders, while registered
+    static constexpr size_t kUnlisted = ~size_t(0);
+    // In the physics scene's list of colliders to look at before the next step, and what for.
+    bool listed_ = false;
+    bool readFields_ = false;
+    bool findBody_ = false;
     // What the physics world was last given.
     bool appliedTrigger_ = false;
     Vec3 appliedCenter_{0.0f};
@@ -45,6 +59,7 @@ private:
 class BoxCollider : public Collider {
 public:
     Vec3 size{1.0f};
+    void setSize(const Vec3& s);
     physics::Shape shape() const override;
     Vec4 shapeKey() const override { return Vec4(size, 0.0f); }
 };
@@ -52,6 +67,7 @@ public:
 class SphereCollider : public Collider {
 public:
     float radius = 0.5f;
+    void setRadius(float r);
     physics::Shape shape() const override;
     Vec4 shapeKey() const override { return Vec4(radius, 0.0f, 0.0f, 0.0f); }
 };
@@ -110,8 +126,10 @@ protected:
 private:
     friend class PhysicsScene;
     void applySettings();  // pushes direct writes of the public fields to the physics world
+    // A write to the object's transform since the body last saw it wins over the body's pose.
+    void takeMovedTransform() const;
     physics::BodyId id_ = physics::kNone;
-    uint32_t seenVersion_ = 0;
+    mutable uint32_t seenVersion_ = 0;
     struct Applied {
         float mass, drag, angularDrag;
         bool useGravity, isKinematic;
@@ -153,10 +171,19 @@ public:
     void add(RigidBody& b);
     void remove(RigidBody& b);
 
+    // What the next step must look at, fed by transforms and fields: a static collider's
+    // object moved; a collider's fields changed; the bodies above some colliders changed.
+    void objectMoved(GameObject& object);
+    void fieldsChanged(Collider& c) { mark(c, true, false); }
+    void bodiesChanged(GameObject& subtree);
+    size_t pendingSyncs() const { return dirty_.size(); }
+
 private:
     void applyPending();
     void attach(Collider& c);
     void detach(Collider& c);
+    void mark(Collider& c, bool readFields, bool findBody);
+    void sync(Collider& c);
     void syncIn();
     void syncOut();
     void dispatchTriggers();
@@ -165,13 +192,15 @@ private:
     physics::PhysicsWorld physics_;
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
+    std::vector<Collider*> dirty_;
+    std::vector<GameObject*> walk_;  // the subtree below a body, walked without allocating
     struct Change {
         Component* component;
         bool add;
     };
     std::vector<Change> pending_;  // changes asked for while stepping
     bool locked_ = false;
-    bool structureDirty_ = false;
+    bool writingBack_ = false;  // the bodies' poses going out to their transforms
 };
 
 }  // namespace sky

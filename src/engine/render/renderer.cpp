@@ -341,19 +341,14 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
 }
 
 void Renderer::Impl::refreshLists(World& world) {
-    if (seenWorld == &world && seenComponents == world.componentsVersion()) return;
+    const RenderScene& scene = world.renderScene();
+    if (seenWorld == &world && seenComponents == scene.version()) return;
     seenWorld = &world;
-    seenComponents = world.componentsVersion();
-    meshes.clear();
-    lines.clear();
-    particles.clear();
-    cameras.clear();
-    for (Component* c : world.components()) {
-        if (auto* m = dynamic_cast<MeshRenderer*>(c)) meshes.push_back(m);
-        else if (auto* l = dynamic_cast<LineRenderer*>(c)) lines.push_back(l);
-        else if (auto* p = dynamic_cast<ParticleSystem*>(c)) particles.push_back(p);
-        else if (auto* cam = dynamic_cast<Camera*>(c)) cameras.push_back(cam);
-    }
+    seenComponents = scene.version();
+    meshes.assign(scene.meshes().begin(), scene.meshes().end());
+    lines.assign(scene.lines().begin(), scene.lines().end());
+    particles.assign(scene.particles().begin(), scene.particles().end());
+    cameras.assign(scene.cameras().begin(), scene.cameras().end());
     modelOf.assign(meshes.size(), -1);
     modelName.resize(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) {

@@ -15,15 +15,21 @@ void AeroplaneUserControl4Axis::onCreate() {
     uppressRollRight = false;
     uppressRollLeft = false;
     m_Aeroplane = getComponent<AeroplaneController>();
+    Input& input = world().input();
+    rollAxis_ = input.axisId("Mouse X");
+    pitchAxis_ = input.axisId("Mouse Y");
+    yawAxis_ = input.axisId("Horizontal");
+    throttleAxis_ = input.axisId("Vertical");
+    fireButton_ = input.buttonId("Fire1");
 }
 
 void AeroplaneUserControl4Axis::onFixedUpdate() {
-    Input& input = world().input();
-    float roll = input.getAxis("Mouse X");
-    float pitch = input.getAxis("Mouse Y");
-    m_AirBrakes = input.getButton("Fire1");
-    m_Yaw = input.getAxis("Horizontal");
-    m_Throttle = input.getAxis("Vertical");
+    const Input& input = world().input();
+    float roll = input.getAxis(rollAxis_);
+    float pitch = input.getAxis(pitchAxis_);
+    m_AirBrakes = input.getButton(fireButton_);
+    m_Yaw = input.getAxis(yawAxis_);
+    m_Throttle = input.getAxis(throttleAxis_);
 
     if (world().store().getInt("ButtonControls", 0) == 1 && Controls) {
         if (up) pitch = 1.0f;

@@ -2,6 +2,7 @@
 // The plane's input: every physics step it reads the steering buttons or the tilt axes,
 // turns them into roll and pitch corrections towards target angles, and flies the model.
 #include "engine/component.h"
+#include "engine/input.h"
 #include "game/gameplay/aeroplane_controller.h"
 
 namespace sky {
@@ -38,6 +39,9 @@ private:
     float m_Throttle = 0.0f;
     bool m_AirBrakes = false;
     float m_Yaw = 0.0f;
+    // The controls it reads every physics step, looked up once.
+    AxisId rollAxis_, pitchAxis_, yawAxis_, throttleAxis_;
+    ButtonId fireButton_;
 };
 
 }  // namespace sky
