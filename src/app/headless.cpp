@@ -1,6 +1,8 @@
 #include "app/headless.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <fstream>
 #include <iostream>
@@ -119,6 +121,12 @@ int runHeadless(const Options& options) {
             return 2;
         }
         out << dumpWorld(world).dump(2) << "\n";
+        out.close();
+        if (out.fail()) {  // a full disk or device: the dump is not there, so say so
+            std::fprintf(stderr, "skyward: cannot write the dump file %s (%s)\n", options.dump.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
     }
     return code;
 }

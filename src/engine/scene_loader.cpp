@@ -1,9 +1,8 @@
 #include "engine/scene_loader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "engine/data_file.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -13,6 +12,16 @@ const std::set<std::string> kObjectKeys{"name",  "tag",        "active",   "posi
                                         "rotation", "scale",   "components", "children",
                                         "template"};
 constexpr int kMaxTemplateDepth = 16;
+constexpr int kMaxChildDepth = 64;           // objects inside objects; real scenes use a handful
+constexpr size_t kMaxSceneObjects = 200000;  // after templates are expanded
+
+// Every number of an array must fit a float: 1e39 would otherwise be infinity.
+bool isFloatArray(const Json& j) {
+    float f;
+    for (auto& e : j)
+        if (!jsonFloat(e, f)) return false;
+    return true;
+}
 
 bool isNumberArray(const Json& j, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
@@ -137,19 +146,13 @@ void SceneLoader::problem(const std::string& path, const std::string& message) {
 
 bool SceneLoader::parseFile(const std::filesystem::path& file, Json& out,
                             std::vector<SceneProblem>& problems) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        problems.push_back({file.string(), "", "cannot open the file"});
+    std::string text, error;
+    if (!readDataFile(file, text, error)) {
+        problems.push_back({file.string(), "", error.substr(file.string().size() + 2)});
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    try {
-        out = Json::parse(buffer.str());
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        auto at = what.find("parse error");
-        problems.push_back({file.string(), "", "not valid JSON: " + (at == std::string::npos ? what : what.substr(at))});
+    if (!parseJson(text, out, error)) {
+        problems.push_back({file.string(), "", error});
         return false;
     }
     return true;
@@ -162,7 +165,8 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
     bool safe = !name.empty() && name.find("..") == std::string::npos && name[0] != '/';
     if (!safe) return nullptr;
     std::filesystem::path file = contentDir_ / "templates" / (name + ".json");
-    if (!std::filesystem::exists(file)) return nullptr;
+    std::string lookUpError;
+    if (!fileExists(file, lookUpError)) return nullptr;
     std::vector<SceneProblem> parseProblems;
     Json j;
     if (!parseFile(file, j, parseProblems)) {
@@ -175,6 +179,12 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
 
 Json SceneLoader::expand(const Json& node, const std::string& path, int depth) {
     if (!node.is_object()) return node;
+    if (++expandedObjects_ > kMaxSceneObjects) {
+        if (expandedObjects_ == kMaxSceneObjects + 1)
+            problem(path, "the scene holds more than " + std::to_string(kMaxSceneObjects) +
+                              " objects once its templates are expanded");
+        return Json::object();
+    }
     Json out = node;
     if (node.contains("template")) {
         const Json& t = node["template"];
@@ -195,12 +205,20 @@ Json SceneLoader::expand(const Json& node, const std::string& path, int depth) {
         }
         out.erase("template");
     }
-    if (out.contains("children") && out["children"].is_array())
+    if (out.contains("children") && out["children"].is_array() && !out["children"].empty()) {
+        if (childDepth_ >= kMaxChildDepth) {
+            problem(path, "children are nested more than " + std::to_string(kMaxChildDepth) + " levels deep");
+            out.erase("children");
+            return out;
+        }
+        ++childDepth_;
         for (auto& child : out["children"]) {
             std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
                                    ? child["name"].get<std::string>() : "?";
             child = expand(child, path + "/" + name, depth);
         }
+        --childDepth_;
+    }
     return out;
 }
 
@@ -219,10 +237,19 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
     if (node.contains("active") && !node["active"].is_boolean()) problem(path, "active must be true or false");
     if (node.contains("position") && !isNumberArray(node["position"], 3))
         problem(path, "position must be an array of 3 numbers");
+    else if (node.contains("position") && !isFloatArray(node["position"]))
+        problem(path, "position holds a number too large for a float");
     if (node.contains("scale") && !isNumberArray(node["scale"], 3))
         problem(path, "scale must be an array of 3 numbers");
+    else if (node.contains("scale") && !isFloatArray(node["scale"]))
+        problem(path, "scale holds a number too large for a float");
     if (node.contains("rotation") && !isNumberArray(node["rotation"], 3) && !isNumberArray(node["rotation"], 4))
         problem(path, "rotation must be 3 Euler angles in degrees or a quaternion [x, y, z, w]");
+    else if (node.contains("rotation") && !isFloatArray(node["rotation"]))
+        problem(path, "rotation holds a number too large for a float");
+    else if (node.contains("rotation") && node["rotation"].size() == 4 && node["rotation"][0] == 0 &&
+             node["rotation"][1] == 0 && node["rotation"][2] == 0 && node["rotation"][3] == 0)
+        problem(path, "a rotation quaternion may not be all zeros");
     if (node.contains("components")) {
         if (!node["components"].is_array()) problem(path, "components must be an array");
         else

@@ -48,6 +48,8 @@ private:
     Json localTemplates_;
     std::vector<std::pair<std::string, Json>> loadedTemplates_;
     std::vector<std::string> templateStack_;
+    int childDepth_ = 0;           // while expanding: how deep in `children` we are
+    size_t expandedObjects_ = 0;   // objects expanded so far, templates included
     std::vector<SceneProblem>* problems_ = nullptr;
     std::vector<GameObject*> built_;
     struct PendingFields {

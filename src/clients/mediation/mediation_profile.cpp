@@ -1,11 +1,11 @@
 #include "clients/mediation/mediation_profile.h"
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "engine/data_file.h"
 
 namespace sky {
 
@@ -176,10 +176,8 @@ const char* rewardOrderName(RewardOrder order) {
 bool parseMediationProfile(const std::string& text, const std::string& source, MediationSettings& settings,
                            std::string& error) {
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = source + ": not valid JSON: " + e.what();
+    if (!parseJson(text, root, error)) {
+        error = source + ": " + error;
         return false;
     }
     MediationSettings read = settings;
@@ -193,14 +191,9 @@ bool parseMediationProfile(const std::string& text, const std::string& source, M
 }
 
 bool loadMediationProfile(const std::filesystem::path& file, MediationSettings& settings, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseMediationProfile(text.str(), file.string(), settings, error);
+    std::string text;
+    if (!readDataFile(file, text, error)) return false;
+    return parseMediationProfile(text, file.string(), settings, error);
 }
 
 }  // namespace sky
