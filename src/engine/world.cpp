@@ -440,6 +440,7 @@ void World::frame(float unscaledDt) {
         const size_t n = components_.size();
         for (size_t i = 0; i < n; ++i)
             if (components_[i]->live_) SKY_HOOK(components_[i], onFocus(focused), "onFocus");
+        if (!focused) store_->flush();  // a phone may end a backgrounded game without warning
     }
     dispatcher_.drain();
 
