@@ -125,6 +125,20 @@ TEST_F(StoreSharing, AWriteFirstPicksUpWhatTheOtherStoreWroteOrCompacted) {
     EXPECT_TRUE(reports.empty()) << reports[0];
 }
 
+TEST_F(StoreSharing, AStoreThatOnlyReadsTakesInTheOthersWritesSoonAfter) {
+    auto game = open();
+    EXPECT_EQ(game->getInt("TotalEarning"), 0);
+    open()->setInt("TotalEarning", 5000);  // a tool sets the coins while the game runs
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (game->getInt("TotalEarning") != 5000 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(game->getInt("TotalEarning"), 5000);
+    game->setInt("TotalEarning", game->getInt("TotalEarning") + 500);  // the game's reward builds on it
+    game.reset();
+    EXPECT_EQ(open()->getInt("TotalEarning"), 5500);
+    EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
 TEST_F(StoreSharing, ARemovedStoreFileIsWrittenAgainWhole) {
     auto store = open();
     store->setInt("Level", 2);

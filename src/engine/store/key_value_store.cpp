@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <system_error>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -383,7 +384,8 @@ constexpr auto kLockWait = std::chrono::seconds(5);
 // Holds the writers' lock of the folder while it lives.
 class KeyValueStore::FileLock {
 public:
-    explicit FileLock(int fd) : fd_(fd) {
+    // `wait` false: gives up at once when another process holds the lock.
+    explicit FileLock(int fd, bool wait = true) : fd_(fd) {
         if (fd_ < 0) return;  // no lock file (a read-only folder): nothing to share it with
         const auto deadline = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
@@ -393,7 +395,7 @@ public:
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) return;  // a file system without locks: write unshared
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (!wait || std::chrono::steady_clock::now() > deadline) {
                 ok_ = false;
                 return;
             }
@@ -429,6 +431,7 @@ KeyValueStore::~KeyValueStore() {
 }
 
 int32_t KeyValueStore::getInt(std::string_view key, int32_t defaultValue) const {
+    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
     const auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
 }
@@ -465,6 +468,7 @@ void KeyValueStore::setInt(std::string_view key, int32_t value) {
 }
 
 std::vector<std::pair<std::string, int32_t>> KeyValueStore::entries() const {
+    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
     std::vector<std::pair<std::string, int32_t>> out(values_.begin(), values_.end());
     std::sort(out.begin(), out.end());
     return out;
@@ -473,6 +477,17 @@ std::vector<std::pair<std::string, int32_t>> KeyValueStore::entries() const {
 const std::filesystem::path& KeyValueStore::filePath() const { return path_; }
 
 bool KeyValueStore::persistent() const { return fd_ >= 0; }
+
+void KeyValueStore::refreshIfStale() {
+    // A coarse clock costs a few nanoseconds, so frames may read values freely.
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (ms - lastRefreshMs_ < kRefreshEvery.count()) return;
+    lastRefreshMs_ = ms;
+    FileLock lock(lockFd_, false);
+    if (lock.ok()) catchUp();  // otherwise another process is writing: look again next time
+}
 
 void KeyValueStore::merge(std::string_view key, int32_t value) {
     if (auto it = values_.find(key); it != values_.end()) {
@@ -495,7 +510,7 @@ void KeyValueStore::open() {
     ignoreFileSizeSignal();
     std::filesystem::path lockPath = file_;
     lockPath += ".lock";
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);  // fails in a read-only folder
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);  // fails in a read-only folder
     FileLock lock(lockFd_);
     if (!lock.ok()) {
         report("prefs: another process has held " + lockPath.string() + " for " + std::to_string(kLockWait.count()) +

@@ -29,13 +29,15 @@ namespace sky {
 // - Several processes may use one folder (the game and a `prefs set`, say): every write
 //   takes a lock on `prefs.db.lock`, first picks up the records the others appended or
 //   the file another one compacted, then appends. No write any of them made is lost.
-//   Reads come from memory: another process's change is seen at this one's next write.
+//   Reads come from memory, which takes in the others' writes at this process's next
+//   write and, while it only reads, at most `kRefreshEvery` after they were made.
 // - A store file that is a symbolic link stays one: the target is what gets rewritten.
 class KeyValueStore {
 public:
     using Reporter = std::function<void(const std::string& line)>;  // receives error lines
 
     static constexpr std::chrono::milliseconds kFlushDelay{200};
+    static constexpr std::chrono::milliseconds kRefreshEvery{100};
 
     // Opens `prefs.db` in `folder`, creating both if absent. Never throws on bad data:
     // each problem is one line to `reportError` (stderr when empty).
@@ -66,6 +68,7 @@ private:
 
     void open();
     void openLocked(bool& writable);
+    void refreshIfStale();
     bool catchUp();        // picks up what other processes wrote; false if the store went memory-only
     bool reloadWhole();    // replays the whole file at `file_` afresh (after another process compacted it)
     void merge(std::string_view key, int32_t value);
@@ -90,6 +93,7 @@ private:
     uint64_t logBytes_ = 0;   // current size of the log file
     uint64_t liveBytes_ = 0;  // size the file would have after compaction
     uint64_t compactAt_ = 0;  // log size that triggers the next compaction
+    int64_t lastRefreshMs_ = 0;  // when reads last took in the other processes' writes
 
     // The background sync. `syncMutex_` guards `fd_` changes against the flusher's copy of it.
     mutable std::mutex syncMutex_;
