@@ -4,8 +4,12 @@ PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev
 SKYWARD := build/$(PRESET)/skyward
+# Only `make fuzz` needs these.
+FUZZ_DEPS := clang-14 libfuzzer-14-dev
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps build test test-threads play bench check-content format clean
+.PHONY: deps fuzz-deps build test test-threads play bench check-content fuzz format clean
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -14,6 +18,9 @@ deps:
 	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
 	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
 	fi
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps BUILD_DEPS="$(BUILD_DEPS) $(FUZZ_DEPS)"
 
 build: deps
 	cmake --preset $(PRESET) >/dev/null
@@ -36,6 +43,22 @@ play: build
 
 bench: build
 	build/$(PRESET)/sky_bench
+
+# Runs each libFuzzer target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus;
+# what a run finds is kept in build/fuzz/corpus, crashes in build/fuzz/findings.
+fuzz: fuzz-deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory
+	@mkdir -p build/fuzz/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  name=$${t#fuzz_}; mkdir -p build/fuzz/corpus/$$name; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+	    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$name- \
+	    build/fuzz/corpus/$$name fuzz/corpus/$$name 2>build/fuzz/$$name.log \
+	    || { tail -40 build/fuzz/$$name.log; exit 1; }; \
+	  grep -E "^stat::number_of_executed_units|^stat::new_units_added" build/fuzz/$$name.log | tr '\n' ' '; echo; \
+	done
 
 check-content: build
 	$(SKYWARD) --check-content
