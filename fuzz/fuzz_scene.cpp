@@ -1,5 +1,5 @@
-// libFuzzer target: a scene file as the loader reads it. A file the check passes is also
-// loaded into a world and run for a few frames, so the components meet the data too.
+// libFuzzer target: a scene file loaded as the game loads one (checked in a scratch world,
+// then built); one that loads runs for a few frames, so the components meet the data too.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 
-#include "engine/scene_loader.h"
 #include "engine/scene_manager.h"
 #include "engine/world.h"
 #include "game/game_types.h"
@@ -17,7 +16,9 @@ namespace {
 
 std::filesystem::path scratchFile() {
     static const std::filesystem::path file = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("sky_fuzz_scene_" + std::to_string(::getpid()));
+        auto dir = (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path()) /
+                   ("sky_fuzz_scene_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         return dir / "fuzzed.json";
     }();
@@ -38,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     const std::filesystem::path content = SKY_SOURCE_DIR "/content";
-    if (!sky::SceneLoader::check(file, content).empty()) return 0;
     sky::WorldSettings settings;
     settings.contentDir = content;
     sky::World world(settings);

@@ -11,8 +11,11 @@
 #include "engine/store/key_value_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // In memory where the machine offers it: the store syncs to disk, which a disk makes slow.
     static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("sky_fuzz_store_" + std::to_string(::getpid()));
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        ("sky_fuzz_store_" + std::to_string(::getpid()));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder);
