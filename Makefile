@@ -30,11 +30,11 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The tests that cross threads (the ad mediation client's own thread, the analytics
-# client), under ThreadSanitizer.
+# client, the store's background sync), under ThreadSanitizer.
 test-threads: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests -- --no-print-directory
-	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*' --gtest_brief=1
+	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:StoreSharing*' --gtest_brief=1
 
 # Plays the demo flight. There is no window back end yet, so this is the headless
 # flight of the test scene on either kind of machine.
