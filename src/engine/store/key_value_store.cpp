@@ -485,6 +485,11 @@ void KeyValueStore::refreshIfStale() {
     const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     if (ms - lastRefreshMs_ < kRefreshEvery.count()) return;
     lastRefreshMs_ = ms;
+    // Most of the time nobody else wrote: two look-ups, and no lock, tell so.
+    struct stat mine {}, named {};
+    if (::fstat(fd_, &mine) == 0 && uint64_t(mine.st_size) == logBytes_ && ::stat(file_.c_str(), &named) == 0 &&
+        named.st_dev == fileDev_ && named.st_ino == fileIno_)
+        return;
     FileLock lock(lockFd_, false);
     if (lock.ok()) catchUp();  // otherwise another process is writing: look again next time
 }
@@ -785,18 +790,23 @@ void KeyValueStore::report(const std::string& line) const {
 // --- Getting writes onto the disk ---
 
 void KeyValueStore::markDirty() {
+    bool wake = false;
     {
         std::lock_guard guard(syncMutex_);
         ++writesMade_;
         if (!flusher_.joinable()) flusher_ = std::thread([this] { flusherLoop(); });
+        wake = flusherIdle_;  // while it lets writes gather it needs no wake-up per write
+        flusherIdle_ = false;
     }
-    syncWake_.notify_one();
+    if (wake) syncWake_.notify_one();
 }
 
 void KeyValueStore::flusherLoop() {
     std::unique_lock guard(syncMutex_);
     for (;;) {
+        flusherIdle_ = true;
         syncWake_.wait(guard, [&] { return stopFlusher_ || writesMade_ != writesDurable_.load(); });
+        flusherIdle_ = false;
         if (stopFlusher_) return;
         // Let a burst of writes gather, then sync them together.
         syncWake_.wait_for(guard, kFlushDelay, [&] { return stopFlusher_; });

@@ -37,7 +37,7 @@ public:
     using Reporter = std::function<void(const std::string& line)>;  // receives error lines
 
     static constexpr std::chrono::milliseconds kFlushDelay{200};
-    static constexpr std::chrono::milliseconds kRefreshEvery{100};
+    static constexpr std::chrono::milliseconds kRefreshEvery{250};
 
     // Opens `prefs.db` in `folder`, creating both if absent. Never throws on bad data:
     // each problem is one line to `reportError` (stderr when empty).
@@ -100,6 +100,7 @@ private:
     std::condition_variable syncWake_;
     std::thread flusher_;
     bool stopFlusher_ = false;
+    bool flusherIdle_ = false;                 // waiting for a write, not letting writes gather
     uint64_t writesMade_ = 0;                  // guarded by syncMutex_
     std::atomic<uint64_t> writesDurable_{0};
     std::mutex flushMutex_;                    // one sync at a time, so counts only rise
