@@ -6,8 +6,12 @@ JOBS ?= $(shell nproc)
 BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
+# Only `make fuzz` needs these.
+FUZZ_DEPS := clang-14 libfuzzer-14-dev
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps build test test-threads play screenshots bench check-content format clean
+.PHONY: deps fuzz-deps build test test-threads play screenshots bench check-content fuzz format clean
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -17,6 +21,9 @@ deps:
 	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
 	fi
 
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps BUILD_DEPS="$(BUILD_DEPS) $(FUZZ_DEPS)"
+
 build: deps
 	cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) -j $(JOBS) -- --no-print-directory
@@ -25,11 +32,11 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The tests that cross threads (the ad and consent clients' own threads, the analytics
-# client), under ThreadSanitizer.
+# client, the store's background sync), under ThreadSanitizer.
 test-threads: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests -- --no-print-directory
-	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
+	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*:StoreSharing*' --gtest_brief=1
 
 # Opens the game's window where there is a display; where there is none, flies the
 # headless demo of the test scene instead. Either way it says which.
@@ -55,6 +62,22 @@ screenshots: build
 
 bench: build
 	build/$(PRESET)/sky_bench
+
+# Runs each libFuzzer target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus;
+# what a run finds is kept in build/fuzz/corpus, crashes in build/fuzz/findings.
+fuzz: fuzz-deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory
+	@mkdir -p build/fuzz/findings
+	@for t in $(FUZZ_TARGETS); do \
+	  name=$${t#fuzz_}; mkdir -p build/fuzz/corpus/$$name; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  build/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+	    -print_final_stats=1 -artifact_prefix=build/fuzz/findings/$$name- \
+	    build/fuzz/corpus/$$name fuzz/corpus/$$name 2>build/fuzz/$$name.log \
+	    || { tail -40 build/fuzz/$$name.log; exit 1; }; \
+	  grep -E "^stat::number_of_executed_units|^stat::new_units_added" build/fuzz/$$name.log | tr '\n' ' '; echo; \
+	done
 
 check-content: build
 	$(SKYWARD) --check-content

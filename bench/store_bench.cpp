@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -76,6 +78,51 @@ void BM_StoreOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StoreOpen);
+
+
+// Power loss: how long after setInt returns a write is on the disk through the background
+// sync alone (no flush call). The bound is the sync delay plus one disk sync.
+void BM_StoreWriteUntilDurable(benchmark::State& state) {
+    BenchFolder folder("durable");
+    KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    int32_t value = 0;
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        store.setInt("TotalEarning", ++value);
+        while (!store.durable()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_StoreWriteUntilDurable)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A write made durable at once, as on focus loss and exit.
+void BM_StoreWriteAndFlush(benchmark::State& state) {
+    BenchFolder folder("flush");
+    KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    int32_t value = 0;
+    for (auto _ : state) {
+        store.setInt("TotalEarning", ++value);
+        store.flush();
+    }
+}
+BENCHMARK(BM_StoreWriteAndFlush)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Two stores on one folder (as the game and a tool in two processes) taking turns: every
+// write first picks up the other's record.
+void BM_StoreWriteShared(benchmark::State& state) {
+    BenchFolder folder("shared");
+    KeyValueStore game(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    KeyValueStore tool(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    int32_t value = 0;
+    for (auto _ : state) {
+        game.setInt("TotalEarning", ++value);
+        tool.setInt("Level", value);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_StoreWriteShared);
 
 }  // namespace
 }  // namespace sky

@@ -4,6 +4,7 @@
 // has SDL2 and OpenGL ES), so --screenshot and the script's screenshots have pixels.
 #include "app/headless.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/pictures.h"

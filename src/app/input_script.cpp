@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "clients/clients.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/application.h"
+#include "engine/data_file.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
 
 namespace sky {
 namespace {
+
+constexpr size_t kMaxListedProblems = 100;
+
+// A word of the script as a message shows it: a garbage file may hold a megabyte "word".
+std::string shown(const std::string& word) { return word.size() > 40 ? word.substr(0, 37) + "..." : word; }
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -50,14 +55,12 @@ void answerConsentForm(World& world, const InputScript::Command& c) {
 }  // namespace
 
 bool InputScript::load(const std::filesystem::path& file, std::vector<std::string>& problems) {
-    std::ifstream in(file);
-    if (!in) {
-        problems.push_back(file.string() + ": cannot open the script");
+    std::string text, error;
+    if (!readDataFile(file, text, error)) {
+        problems.push_back(error.empty() ? file.string() + ": cannot open the script" : "cannot open the script " + error);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string(), problems);
+    return parse(text, file.string(), problems);
 }
 
 bool InputScript::parse(const std::string& text, const std::string& label,
@@ -71,13 +74,17 @@ bool InputScript::parse(const std::string& text, const std::string& label,
         std::string line = raw.substr(0, raw.find('#'));
         auto w = words(line);
         if (w.empty()) continue;
+        if (problems.size() - before >= kMaxListedProblems) {
+            problems.push_back(label + ": more problems follow; fix these first");
+            break;
+        }
         auto bad = [&](const std::string& why) {
             problems.push_back(label + ":" + std::to_string(lineNo) + ": " + why);
         };
         Command c;
         c.line = lineNo;
         if (!number(w[0], c.time) || c.time < 0.0) {
-            bad("a command starts with its time in seconds, got '" + w[0] + "'");
+            bad("a command starts with its time in seconds, got '" + shown(w[0]) + "'");
             continue;
         }
         if (w.size() < 2) {
@@ -121,7 +128,7 @@ bool InputScript::parse(const std::string& text, const std::string& label,
             if (n < 3) { bad("screenshot needs a file"); continue; }
             c.name = joined(w, 2, n);
         } else {
-            bad("unknown verb '" + c.verb + "'");
+            bad("unknown verb '" + shown(c.verb) + "'");
             continue;
         }
         commands_.push_back(std::move(c));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace sky {
 namespace {
@@ -44,6 +45,12 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         auto value = [&](std::string& v) {
             if (i + 1 >= argc) {
                 error = "option " + arg + " needs a value";
+                return false;
+            }
+            // "--data-dir --seconds 1" is a forgotten value, not a folder named "--seconds".
+            if (std::string_view(argv[i + 1]).starts_with("--")) {
+                error = "option " + arg + " needs a value, got the option '" + argv[i + 1] +
+                        "' (write ./" + argv[i + 1] + " for a file of that name)";
                 return false;
             }
             v = argv[++i];

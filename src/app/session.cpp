@@ -1,6 +1,8 @@
 #include "app/session.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "app/autopilot.h"
@@ -165,6 +167,12 @@ int Session::close(int code) {
             return 2;
         }
         out << dumpWorld(*world_).dump(2) << "\n";
+        out.close();
+        if (out.fail()) {  // a full disk or device: the dump is not there, so say so
+            std::fprintf(stderr, "skyward: cannot write the dump file %s (%s)\n", options_.dump.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
     }
     return code;
 }

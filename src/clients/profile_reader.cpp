@@ -1,8 +1,8 @@
 #include "clients/profile_reader.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+
+#include "engine/data_file.h"
 
 namespace sky {
 
@@ -46,10 +46,8 @@ bool ProfileReaderBase::flag(const std::string& key, const Json& v, bool& out) {
 bool parseProfileText(const std::string& text, const std::string& source, std::string& error,
                       const std::function<bool(const nlohmann::json&, std::string& problem)>& read) {
     nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = source + ": not valid JSON: " + e.what();
+    if (!parseJson(text, root, error)) {
+        error = source + ": " + error;
         return false;
     }
     std::string problem;
@@ -62,14 +60,9 @@ bool parseProfileText(const std::string& text, const std::string& source, std::s
 
 bool readProfileFile(const std::filesystem::path& file, std::string& error,
                      const std::function<bool(const std::string&, const std::string&, std::string&)>& parse) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string(), error);
+    std::string text;
+    if (!readDataFile(file, text, error)) return false;
+    return parse(text, file.string(), error);
 }
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sky {
@@ -16,15 +17,25 @@ public:
     void info(std::string_view line) { write(LogLevel::Info, line); }
     void error(std::string_view line) { write(LogLevel::Error, line); }
     void write(LogLevel level, std::string_view line) {
+        if (sinks_.empty() && early_.size() < kMaxEarlyLines) early_.emplace_back(level, std::string(line));
         for (auto& sink : sinks_) sink(level, line);
     }
+    // Lines written before the first sink (the store's problems found while the world is
+    // made, say) reach that sink as soon as it is added.
     int addSink(Sink sink) {
         sinks_.push_back(std::move(sink));
+        if (sinks_.size() == 1) {
+            for (auto& [level, line] : early_) sinks_[0](level, line);
+            early_.clear();
+            early_.shrink_to_fit();
+        }
         return static_cast<int>(sinks_.size()) - 1;
     }
 
 private:
+    static constexpr size_t kMaxEarlyLines = 64;
     std::vector<Sink> sinks_;
+    std::vector<std::pair<LogLevel, std::string>> early_;
 };
 
 // Keeps every line, for tests and tools that read the log back.

@@ -1,9 +1,8 @@
 #include "engine/scene_loader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "engine/data_file.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -15,6 +14,16 @@ bool isObjectKey(std::string_view key) {
     return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
 }
 constexpr int kMaxTemplateDepth = 16;
+constexpr int kMaxChildDepth = 64;           // objects inside objects; real scenes use a handful
+constexpr size_t kMaxSceneObjects = 200000;  // after templates are expanded
+
+// Every number of an array must fit a float: 1e39 would otherwise be infinity.
+bool isFloatArray(const Json& j) {
+    float f;
+    for (auto& e : j)
+        if (!jsonFloat(e, f)) return false;
+    return true;
+}
 
 bool isNumberArray(const Json& j, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
@@ -139,19 +148,13 @@ void SceneLoader::problem(const std::string& path, const std::string& message) {
 
 bool SceneLoader::parseFile(const std::filesystem::path& file, Json& out,
                             std::vector<SceneProblem>& problems) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        problems.push_back({file.string(), "", "cannot open the file"});
+    std::string text, error;
+    if (!readDataFile(file, text, error)) {
+        problems.push_back({file.string(), "", error.substr(file.string().size() + 2)});
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    try {
-        out = Json::parse(buffer.str());
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        auto at = what.find("parse error");
-        problems.push_back({file.string(), "", "not valid JSON: " + (at == std::string::npos ? what : what.substr(at))});
+    if (!parseJson(text, out, error)) {
+        problems.push_back({file.string(), "", error});
         return false;
     }
     return true;
@@ -164,7 +167,8 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
     bool safe = !name.empty() && name.find("..") == std::string::npos && name[0] != '/';
     if (!safe) return nullptr;
     std::filesystem::path file = contentDir_ / "templates" / (name + ".json");
-    if (!std::filesystem::exists(file)) return nullptr;
+    std::string lookUpError;
+    if (!fileExists(file, lookUpError)) return nullptr;
     std::vector<SceneProblem> parseProblems;
     Json j;
     if (!parseFile(file, j, parseProblems)) {
@@ -175,51 +179,82 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
     return &loadedTemplates_.back().second;
 }
 
+// False once the scene holds more objects than any real one, said once.
+bool SceneLoader::countObjects(size_t n, const std::string& path) {
+    const bool within = expandedObjects_ <= kMaxSceneObjects;
+    expandedObjects_ += n;
+    if (expandedObjects_ <= kMaxSceneObjects) return true;
+    if (within)
+        problem(path, "the scene holds more than " + std::to_string(kMaxSceneObjects) +
+                          " objects once its templates are expanded");
+    return false;
+}
+
 void SceneLoader::expand(Json& node, const std::string& path, int depth) {
     if (!node.is_object()) return;
+    if (!countObjects(1, path)) {
+        node = Json::object();
+        return;
+    }
     if (node.contains("template")) {
         const Json& t = node["template"];
+        const ExpandedTemplate* base = nullptr;
         if (!t.is_string()) {
             problem(path, "template must be a template name");
         } else if (depth > kMaxTemplateDepth ||
                    std::find(templateStack_.begin(), templateStack_.end(), t.get<std::string>()) !=
                        templateStack_.end()) {
             problem(path, "template '" + t.get<std::string>() + "' uses itself");
-        } else if (const Json* base = expandedTemplate(t.get<std::string>(), path, depth)) {
-            if (base->is_object()) node = merge(*base, std::move(node));
-            else problem(path, "template '" + t.get<std::string>() + "' is not an object");
+        } else if ((base = expandedTemplate(t.get<std::string>(), path, depth))) {
+            // A template used again still adds its objects: a scene cannot grow past the
+            // limit by reusing one.
+            if (!base->json.is_object()) problem(path, "template '" + t.get<std::string>() + "' is not an object");
+            else if (countObjects(base->objects, path)) node = merge(base->json, std::move(node));
         } else {
             problem(path, "unknown template '" + t.get<std::string>() + "'");
         }
         node.erase("template");
     }
-    if (node.contains("children") && node["children"].is_array())
+    if (node.contains("children") && node["children"].is_array() && !node["children"].empty()) {
+        if (childDepth_ >= kMaxChildDepth) {
+            problem(path, "children are nested more than " + std::to_string(kMaxChildDepth) + " levels deep");
+            node.erase("children");
+            return;
+        }
+        ++childDepth_;
         for (auto& child : node["children"]) {
             std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
                                    ? child["name"].get<std::string>() : "?";
             expand(child, path + "/" + name, depth);
         }
+        --childDepth_;
+    }
 }
 
 // A template with its own templates expanded, worked out once per load when that raised no
 // problem (a template with problems is expanded again for each use, so that each reports).
-const Json* SceneLoader::expandedTemplate(const std::string& name, const std::string& path, int depth) {
+const SceneLoader::ExpandedTemplate* SceneLoader::expandedTemplate(const std::string& name, const std::string& path,
+                                                                    int depth) {
     // Worked out at this depth or deeper, it met every limit that applies here.
     for (auto& e : expandedTemplates_)
-        if (e.name == name && e.depth >= depth) return &e.json;
+        if (e.name == name && e.depth >= depth) return &e;
     const Json* base = findTemplate(name);
     if (!base) return nullptr;
     const size_t problemsBefore = problems_->size();
+    const size_t objectsBefore = expandedObjects_;
     templateStack_.push_back(name);
     Json expanded = *base;
     expand(expanded, path, depth + 1);
     templateStack_.pop_back();
+    // Its objects are counted where it is used, not where it was worked out.
+    const size_t objects = expandedObjects_ - objectsBefore;
+    expandedObjects_ = objectsBefore;
     if (problems_->size() != problemsBefore) {
-        scratchTemplate_ = std::move(expanded);
+        scratchTemplate_ = {name, depth, std::move(expanded), objects};
         return &scratchTemplate_;
     }
-    expandedTemplates_.push_back({name, depth, std::move(expanded)});
-    return &expandedTemplates_.back().json;
+    expandedTemplates_.push_back({name, depth, std::move(expanded), objects});
+    return &expandedTemplates_.back();
 }
 
 void SceneLoader::checkStructure(const Json& node, const std::string& path) {
@@ -237,10 +272,19 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
     if (node.contains("active") && !node["active"].is_boolean()) problem(path, "active must be true or false");
     if (node.contains("position") && !isNumberArray(node["position"], 3))
         problem(path, "position must be an array of 3 numbers");
+    else if (node.contains("position") && !isFloatArray(node["position"]))
+        problem(path, "position holds a number too large for a float");
     if (node.contains("scale") && !isNumberArray(node["scale"], 3))
         problem(path, "scale must be an array of 3 numbers");
+    else if (node.contains("scale") && !isFloatArray(node["scale"]))
+        problem(path, "scale holds a number too large for a float");
     if (node.contains("rotation") && !isNumberArray(node["rotation"], 3) && !isNumberArray(node["rotation"], 4))
         problem(path, "rotation must be 3 Euler angles in degrees or a quaternion [x, y, z, w]");
+    else if (node.contains("rotation") && !isFloatArray(node["rotation"]))
+        problem(path, "rotation holds a number too large for a float");
+    else if (node.contains("rotation") && node["rotation"].size() == 4 && node["rotation"][0] == 0 &&
+             node["rotation"][1] == 0 && node["rotation"][2] == 0 && node["rotation"][3] == 0)
+        problem(path, "a rotation quaternion may not be all zeros");
     if (node.contains("components")) {
         if (!node["components"].is_array()) problem(path, "components must be an array");
         else

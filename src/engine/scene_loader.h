@@ -39,7 +39,6 @@ private:
     bool parseFile(const std::filesystem::path& file, Json& out, std::vector<SceneProblem>& problems);
     void expand(Json& node, const std::string& path, int depth);  // in place
     const Json* findTemplate(const std::string& name);
-    const Json* expandedTemplate(const std::string& name, const std::string& path, int depth);
     void checkStructure(const Json& node, const std::string& path);
     GameObject* buildObject(const Json& node, GameObject* parent, const std::string& path, Scene& scene);
     void problem(const std::string& path, const std::string& message);
@@ -53,10 +52,15 @@ private:
         std::string name;
         int depth;
         Json json;
+        size_t objects;  // the objects it holds, counted again at each use
     };
+    const ExpandedTemplate* expandedTemplate(const std::string& name, const std::string& path, int depth);
     std::deque<ExpandedTemplate> expandedTemplates_;  // stable addresses
-    Json scratchTemplate_;
+    ExpandedTemplate scratchTemplate_;
     std::vector<std::string> templateStack_;
+    int childDepth_ = 0;           // while expanding: how deep in `children` we are
+    size_t expandedObjects_ = 0;   // objects expanded so far, templates included
+    bool countObjects(size_t n, const std::string& path);
     std::vector<SceneProblem>* problems_ = nullptr;
     std::vector<GameObject*> built_;
     struct PendingFields {

@@ -1,7 +1,6 @@
 #include "engine/scene_manager.h"
 
-#include <fstream>
-
+#include "engine/data_file.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -11,13 +10,9 @@ SceneManager::~SceneManager() = default;
 
 bool SceneManager::loadBuildList(std::string& error) {
     std::filesystem::path file = world_.settings().contentDir / "build_list.json";
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot open " + file.string();
-        return false;
-    }
-    Json j = Json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_array() || j.empty()) {
+    Json j;
+    if (!readJsonFile(file, j, error)) return false;
+    if (!j.is_array() || j.empty()) {
         error = file.string() + " must be a non-empty JSON array of scene names";
         return false;
     }
@@ -64,8 +59,10 @@ bool SceneManager::loadScene(int buildIndex) {
 
 bool SceneManager::loadScene(const std::string& nameOrFile) {
     std::filesystem::path file = fileFor(nameOrFile);
-    if (!std::filesystem::exists(file)) {
-        world_.log().error("Scene '" + nameOrFile + "' couldn't be loaded: no file " + file.string());
+    std::string lookUpError;
+    if (!fileExists(file, lookUpError)) {
+        world_.log().error("Scene '" + nameOrFile + "' couldn't be loaded: " +
+                           (lookUpError.empty() ? "no file " + file.string() : lookUpError));
         return false;
     }
     std::string name = file.stem().string();
@@ -79,8 +76,10 @@ bool SceneManager::loadScene(const std::string& nameOrFile) {
 std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(const std::string& nameOrFile) {
     auto op = std::make_shared<AsyncOperation>();
     std::filesystem::path file = fileFor(nameOrFile);
-    if (!std::filesystem::exists(file)) {
-        world_.log().error("Scene '" + nameOrFile + "' couldn't be loaded: no file " + file.string());
+    std::string lookUpError;
+    if (!fileExists(file, lookUpError)) {
+        world_.log().error("Scene '" + nameOrFile + "' couldn't be loaded: " +
+                           (lookUpError.empty() ? "no file " + file.string() : lookUpError));
         op->failed = true;
         return op;
     }
@@ -158,15 +157,24 @@ std::vector<SceneProblem> SceneManager::checkAll(const std::filesystem::path& co
         all.insert(all.end(), p.begin(), p.end());
     }
     // The build list must name scenes that exist.
-    std::ifstream in(contentDir / "build_list.json");
-    Json list = in ? Json::parse(in, nullptr, false) : Json();
-    if (!list.is_array() || list.empty()) {
-        all.push_back({(contentDir / "build_list.json").string(), "", "must be a non-empty array of scene names"});
+    const std::string listFile = (contentDir / "build_list.json").string();
+    Json list;
+    std::string error;
+    if (!readJsonFile(contentDir / "build_list.json", list, error)) {
+        all.push_back({listFile, "", error.substr(listFile.size() + 2)});
+    } else if (!list.is_array() || list.empty()) {
+        all.push_back({listFile, "", "must be a non-empty array of scene names"});
     } else {
-        for (auto& n : list)
-            if (!n.is_string() || !std::filesystem::exists(scenes / (n.get<std::string>() + ".json")))
-                all.push_back({(contentDir / "build_list.json").string(), "",
-                               "names a scene that does not exist: " + n.dump()});
+        for (auto& n : list) {
+            std::string shown = n.dump();
+            if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+            if (!n.is_string()) {
+                all.push_back({listFile, "", "names a scene that does not exist: " + shown});
+            } else if (!fileExists(scenes / (n.get<std::string>() + ".json"), error)) {
+                all.push_back({listFile, "", error.empty() ? "names a scene that does not exist: " + shown
+                                                           : "cannot use the scene name " + shown + ": " + error});
+            }
+        }
     }
     return all;
 }

@@ -60,6 +60,12 @@ bool typeError(FieldContext& ctx, const char* expected, const Json& got) {
     ctx.error(std::string("expected ") + expected + ", got " + shown);
     return false;
 }
+bool rangeError(FieldContext& ctx, const char* kind, const Json& got) {
+    std::string shown = got.dump();
+    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    ctx.error(shown + " is out of the range of " + std::string(kind));
+    return false;
+}
 }  // namespace detail
 
 }  // namespace sky

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/data_file.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 
@@ -159,6 +160,7 @@ private:
 
 namespace detail {
 bool typeError(FieldContext& ctx, const char* expected, const Json& got);
+bool rangeError(FieldContext& ctx, const char* kind, const Json& got);
 }
 
 template <>
@@ -166,7 +168,7 @@ struct FieldCodec<float> {
     static const char* name() { return "number"; }
     static bool decode(const Json& j, float& out, FieldContext& ctx) {
         if (!j.is_number()) return detail::typeError(ctx, name(), j);
-        out = j.get<float>();
+        if (!jsonFloat(j, out)) return detail::rangeError(ctx, "a float", j);
         return true;
     }
 };
@@ -175,7 +177,7 @@ struct FieldCodec<int> {
     static const char* name() { return "integer"; }
     static bool decode(const Json& j, int& out, FieldContext& ctx) {
         if (!j.is_number_integer()) return detail::typeError(ctx, name(), j);
-        out = j.get<int>();
+        if (!jsonInt(j, out)) return detail::rangeError(ctx, "a 32-bit integer", j);
         return true;
     }
 };
@@ -204,7 +206,9 @@ struct VecCodec {
         if (!j.is_array() || j.size() != N) return detail::typeError(ctx, label, j);
         for (int i = 0; i < N; ++i) {
             if (!j[i].is_number()) return detail::typeError(ctx, label, j);
-            out[i] = j[i].get<float>();
+            float f;
+            if (!jsonFloat(j[i], f)) return detail::rangeError(ctx, "a float", j[i]);
+            out[i] = f;
         }
         return true;
     }

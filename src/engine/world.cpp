@@ -470,8 +470,10 @@ void World::frame(float unscaledDt) {
     input_.beginFrame();
     if (platformEvents_) platformEvents_();
     bool focused = true;
-    if (app_.takeFocusChange(focused))
+    if (app_.takeFocusChange(focused)) {
         focusHooks_.forEach([&](Component& c) { SKY_HOOK(&c, onFocus(focused), "onFocus"); });
+        if (!focused) store_->flush();  // a phone may end a backgrounded game without warning
+    }
     dispatcher_.drain();
 
     runStarts();  // so that a fresh component starts before its first physics step

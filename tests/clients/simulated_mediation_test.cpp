@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "clients/history.h"
 #include "clients/mediation/mediation_profile.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/world.h"
@@ -658,6 +659,35 @@ TEST(SimulatedMediation, AdsOnScreenAreOverlaysAndARewardedAdClosedEarlyEarnsNot
     rig.run(0.5);
     EXPECT_FALSE(rig.heard("REWARDED reward"));
     EXPECT_EQ(overlay("rewarded"), nullptr);
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+// A long session: the client's histories keep the latest entries only.
+TEST(SimulatedMediation, HistoriesOfALongSessionStayBounded) {
+    Rig rig(steady());
+    rig.sim->setSdkKey("key");
+    rig.sim->initializeSdk();
+    rig.run(0.5);
+    const size_t loads = kHistoryLimit + kHistoryLimit / 2;
+    for (size_t i = 0; i < loads; ++i) rig.sim->loadInterstitial(kInter + std::to_string(i));
+    rig.frame();
+    EXPECT_LE(rig.sim->calls().size(), kHistoryLimit);
+    EXPECT_LE(rig.sim->loadRequests().size(), kHistoryLimit);
+    EXPECT_EQ(rig.sim->calls().back(), "load INTER " + kInter + std::to_string(loads - 1));
+    EXPECT_EQ(rig.sim->loadRequests().back().adUnitId, kInter + std::to_string(loads - 1));
+}
+
+TEST(SimulatedClientHistory, KeepsTheLatestInOrder) {
+    std::vector<int> history;
+    for (int i = 0; i < 100; ++i) appendToHistory(history, i, 10);
+    ASSERT_LE(history.size(), 10u);
+    EXPECT_EQ(history.back(), 99);
+    for (size_t i = 1; i < history.size(); ++i) EXPECT_EQ(history[i], history[i - 1] + 1);
 }
 
 }  // namespace

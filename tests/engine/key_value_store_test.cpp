@@ -393,6 +393,14 @@ struct Completed {
     ::_exit(0);
 }
 
+// Whether a compaction's temporary file ("prefs.db.tmp-...") is in `folder`.
+bool temporaryFileExists(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with("prefs.db.tmp")) return true;
+    return false;
+}
+
 struct Watch {
     ino_t inode = 0;
     off_t size = 0;
@@ -401,7 +409,6 @@ struct Watch {
 TEST_F(KeyValueStoreTest, KillDuringWritesLosesNoCompletedWrite) {
     using Clock = std::chrono::steady_clock;
     const fs::path folder = dir.path() / "saves";
-    const std::string tmpFile = storeFile().string() + ".tmp";
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         fs::remove_all(folder);
@@ -460,7 +467,7 @@ TEST_F(KeyValueStoreTest, KillDuringWritesLosesNoCompletedWrite) {
                 messagesAtTarget = messages;
                 deadline = Clock::now() + std::chrono::milliseconds(300);  // a compaction may be hard to catch
             }
-            if (killInCompaction ? ::access(tmpFile.c_str(), F_OK) == 0 : messages >= messagesAtTarget + extraMessages)
+            if (killInCompaction ? temporaryFileExists(folder) : messages >= messagesAtTarget + extraMessages)
                 break;
         }
         ::kill(child, SIGKILL);
@@ -571,7 +578,7 @@ FolderState folderState(const fs::path& file) {
     FolderState state;
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) state = {true, st.st_ino, st.st_size, false};
-    state.tmp = ::access((file.string() + ".tmp").c_str(), F_OK) == 0;
+    state.tmp = temporaryFileExists(file.parent_path());
     return state;
 }
 

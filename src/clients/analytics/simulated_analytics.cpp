@@ -1,5 +1,7 @@
 #include "clients/analytics/simulated_analytics.h"
 
+#include "clients/history.h"
+
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -169,7 +171,7 @@ void SimulatedAnalytics::accept(RecordedAnalyticsEvent event, Notes& notes) {
     stampPending(notes);  // events accepted earlier on other threads go first
     event.time = world_.time().unscaledTime;
     write(event, notes);
-    records_.push_back(std::move(event));
+    appendToHistory(records_, std::move(event));
 }
 
 void SimulatedAnalytics::postFlush() {
@@ -189,7 +191,7 @@ void SimulatedAnalytics::stampPending(Notes& notes) {
     for (auto& event : pending_) {
         event.time = world_.time().unscaledTime;
         write(event, notes);
-        records_.push_back(std::move(event));
+        appendToHistory(records_, std::move(event));
     }
     pending_.clear();
 }

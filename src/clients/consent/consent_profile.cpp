@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "clients/profile_reader.h"
+
 namespace sky {
 
 namespace {
@@ -123,32 +125,18 @@ const char* consentStatusKey(ConsentStatus status) {
 
 bool parseConsentProfile(const std::string& text, const std::string& source, ConsentSettings& settings,
                          std::string& error) {
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = source + ": not valid JSON: " + e.what();
-        return false;
-    }
     ConsentSettings read = settings;
-    std::string problem;
-    if (!ProfileReader(read, problem).read(root)) {
-        error = source + ": " + problem;
+    if (!parseProfileText(text, source, error,
+                          [&](const Json& root, std::string& problem) { return ProfileReader(read, problem).read(root); }))
         return false;
-    }
     settings = std::move(read);
     return true;
 }
 
 bool loadConsentProfile(const std::filesystem::path& file, ConsentSettings& settings, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseConsentProfile(text.str(), file.string(), settings, error);
+    return readProfileFile(file, error, [&](const std::string& text, const std::string& source, std::string& e) {
+        return parseConsentProfile(text, source, settings, e);
+    });
 }
 
 }  // namespace sky

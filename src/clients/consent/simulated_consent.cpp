@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/data_file.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -65,12 +66,11 @@ SimulatedConsent::~SimulatedConsent() {
 // ---- the stored answer -------------------------------------------------------------------
 
 void SimulatedConsent::loadAnswer() {
-    if (storePath_.empty() || !std::filesystem::exists(storePath_)) return;
-    std::ifstream in(storePath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (j.is_object() && j.contains("answer") && j["answer"].is_string() &&
+    std::string missing;
+    if (storePath_.empty() || !fileExists(storePath_, missing)) return;
+    std::string text, problem;
+    nlohmann::json j;
+    if (readDataFile(storePath_, text, problem, 4096) && parseJson(text, j, problem) && j.is_object() && j.contains("answer") && j["answer"].is_string() &&
         (j["answer"] == "accepted" || j["answer"] == "declined")) {
         answer_ = j["answer"].get<std::string>();
         return;

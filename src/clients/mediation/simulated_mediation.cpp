@@ -1,5 +1,7 @@
 #include "clients/mediation/simulated_mediation.h"
 
+#include "clients/history.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -57,8 +59,10 @@ void SimulatedMediation::deliverUntil(double unscaledTime) {
 
 void SimulatedMediation::waitUntilDelivered() { queue_.waitUntilDelivered(); }
 
+void SimulatedMediation::note(std::string call) { appendToHistory(calls_, std::move(call)); }
+
 void SimulatedMediation::record(double due, std::string event, const std::string& adUnitId) {
-    deliveries_.push_back({due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
+    appendToHistory(deliveries_, Delivery{due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
 }
 
 void SimulatedMediation::setFocusLater(bool focused) {
@@ -143,7 +147,7 @@ void SimulatedMediation::loadAd(AdFormat format, const std::string& adUnitId) {
     assert(isFullScreen(format));
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
-    loadRequests_.push_back({format, adUnitId, now});
+    appendToHistory(loadRequests_, LoadRequest{format, adUnitId, now});
     note(std::string("load ") + adFormatLabel(format) + " " + adUnitId);
     if (!initialized_) return scheduleFailure(now, format, adUnitId, MaxErrorCode::kNotInitialised, "SDK not initialised");
     Unit& unit = units_[adUnitId];
@@ -331,7 +335,7 @@ void SimulatedMediation::createAdView(AdFormat format, const std::string& adUnit
     assert(!isFullScreen(format));
     const double now = world_.time().unscaledTime;
     std::lock_guard lock(mutex_);
-    loadRequests_.push_back({format, adUnitId, now});
+    appendToHistory(loadRequests_, LoadRequest{format, adUnitId, now});
     note(std::string("create ") + adFormatLabel(format) + " " + adUnitId);
     auto existing = views_.find(adUnitId);
     if (existing != views_.end()) {

@@ -143,7 +143,7 @@ private:
     void schedule(double due, bool nextPump, Lane lane, std::function<void(double)> run);
     Lane eventLane() const { return settings_.eventsOnMainThread ? Lane::Main : Lane::Client; }
     void record(double due, std::string event, const std::string& adUnitId);
-    void note(std::string call) { calls_.push_back(std::move(call)); }  // under the lock
+    void note(std::string call);  // under the lock
     // Main thread, under the lock: the outcome of a load asked for now.
     Answer draw(AdFormat format, const std::string& adUnitId);
     double unit01();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/data_file.h"
 #include "engine/game_object.h"
 #include "engine/world.h"
 
@@ -74,11 +75,12 @@ physics::Shape HeightFieldCollider::shape() const {
 }
 
 bool HeightFieldCollider::loadHeightMap(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open height map " + file;
+    std::string text;  // a regular file of at most the largest map's size, never a device or FIFO
+    if (!readDataFile(file, text, error, size_t{8192} * 8192 * 2 + 4096)) {
+        error = "cannot open height map " + error;
         return false;
     }
+    std::istringstream in(std::move(text));
     std::string magic;
     in >> magic;
     auto readNumber = [&in](long& out) {

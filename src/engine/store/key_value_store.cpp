@@ -4,10 +4,14 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <span>
+#include <system_error>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 //   header  "SkyPrefs" | u32 format version | u32 CRC-32 of the previous 12 bytes
 //   record  u8 0xB7 | u16 key length | key bytes | i32 value | u32 CRC-32 of the previous bytes
 // Every setInt appends one record with a single write(); the last record of a key wins.
+// Writers of every process hold an flock on `prefs.db.lock` while they append or compact.
 
 namespace sky {
 namespace {
@@ -180,41 +185,49 @@ struct Damage {
     size_t offset = 0;
     std::string what;  // empty when the file is healthy
     size_t extraPlaces = 0;
+    uint32_t newerVersion = 0;  // set when a newer game wrote the file: nothing is read
+    bool tornAtEnd = false;     // the first fault is a record cut short by the end of the file
 };
 
-template <class Map>
-Damage replay(Bytes file, Map& values) {
-    Damage damage;
-    auto noteDamage = [&](size_t offset, std::string what) {
-        if (damage.what.empty()) {
-            damage.offset = offset;
-            damage.what = std::move(what);
-        } else {
-            ++damage.extraPlaces;
-        }
-    };
-    const auto header = makeHeader();
-    size_t at = kHeaderSize;
-    if (file.size() < kHeaderSize || !std::equal(header.begin(), header.begin() + 8, file.begin()) ||
-        crc32(file.first(12)) != getU32(file.data() + 12)) {
-        noteDamage(0, "bad header");
-        at = resync(file, 0);  // the records carry their own checksums, so they are still usable
-    } else if (getU32(file.data() + 8) != kFormatVersion) {
-        noteDamage(8, "unknown format version " + std::to_string(getU32(file.data() + 8)));
-        return damage;  // a newer game's records cannot be read safely
-    }
+// Replays the records of `file` from `at` on; `apply(key, value)` takes each good one.
+template <class Apply>
+void replayRecords(Bytes file, size_t at, Damage& damage, Apply&& apply) {
     while (at < file.size()) {
         const Record r = parseRecord(file, at);
         if (r.fault == Fault::None) {
-            auto it = values.find(r.key);
-            if (it == values.end()) values.emplace(std::string(r.key), r.value);
-            else it->second = r.value;
+            apply(r.key, r.value);
             at += r.size;
             continue;
         }
-        noteDamage(at, faultName(r.fault));
+        if (damage.what.empty()) {
+            damage.offset = at;
+            damage.what = faultName(r.fault);
+            damage.tornAtEnd = r.fault == Fault::Torn;
+        } else {
+            ++damage.extraPlaces;
+        }
         at = resync(file, at + 1);
     }
+}
+
+template <class Apply>
+Damage replay(Bytes file, Apply&& apply) {
+    Damage damage;
+    const auto header = makeHeader();
+    size_t at = kHeaderSize;
+    const bool headerSound = file.size() >= kHeaderSize && std::equal(header.begin(), header.begin() + 8, file.begin()) &&
+                             crc32(file.first(12)) == getU32(file.data() + 12);
+    if (headerSound && getU32(file.data() + 8) > kFormatVersion) {
+        damage.offset = 8;
+        damage.newerVersion = getU32(file.data() + 8);
+        damage.what = "written by a newer version of the game (format " + std::to_string(damage.newerVersion) + ")";
+        return damage;  // its records cannot be read safely, and the file must stay as it is
+    }
+    if (!headerSound || getU32(file.data() + 8) != kFormatVersion) {
+        damage.what = "bad header";
+        at = resync(file, 0);  // the records carry their own checksums, so they are still usable
+    }
+    replayRecords(file, at, damage, apply);
     return damage;
 }
 
@@ -254,13 +267,39 @@ bool readAll(int fd, std::vector<uint8_t>& out, bool& whole) {
 
 std::string errorText(int err) { return std::strerror(err); }
 
+bool sameBytes(const std::filesystem::path& copy, Bytes bytes) {
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::vector<uint8_t> other;
+    bool whole = true;
+    const bool read = readAll(fd, other, whole);
+    ::close(fd);
+    return read && whole && other.size() == bytes.size() && std::equal(other.begin(), other.end(), bytes.begin());
+}
+
 // Keeps the damaged file under a name no earlier copy uses; its bytes are never touched again.
+// A copy of the very same bytes made by an earlier start (when the repair could not be
+// written) is reused, so a store that cannot be rewritten is not copied again at every start.
 // The store file itself stays in place until a clean one replaces it, so a kill on the way
 // leaves the damaged store to be repaired again at the next start.
-std::filesystem::path keepAside(const std::filesystem::path& path, Bytes bytes, bool whole, std::string& error) {
+std::filesystem::path keepAside(const std::filesystem::path& path, Bytes bytes, bool whole, bool& already,
+                                std::string& error) {
+    already = false;
+    struct stat original {};
+    const bool haveOriginal = ::stat(path.c_str(), &original) == 0;
     for (int n = 1; n < 100000; ++n) {
         std::filesystem::path copy = path;
         copy += ".damaged-" + std::to_string(n);
+        struct stat st {};
+        if (::lstat(copy.c_str(), &st) == 0) {
+            const bool sameFile = haveOriginal && st.st_dev == original.st_dev && st.st_ino == original.st_ino;
+            if (sameFile || (S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size() && whole &&
+                             sameBytes(copy, bytes))) {
+                already = true;
+                return copy;
+            }
+            continue;
+        }
         if (::link(path.c_str(), copy.c_str()) == 0) return copy;
         if (errno == EEXIST) continue;
         if (!whole) {  // no hard links, and too big to copy from memory
@@ -286,49 +325,150 @@ std::filesystem::path keepAside(const std::filesystem::path& path, Bytes bytes, 
     return {};
 }
 
+// A name no other process or compaction uses: two processes on one folder must never
+// write or remove each other's temporary file.
 std::filesystem::path tempPath(const std::filesystem::path& path) {
+    static std::atomic<uint64_t> counter{0};
     std::filesystem::path tmp = path;
-    tmp += ".tmp";
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     return tmp;
 }
 
+// Compactions cut short leave temporary files; only called under the lock, when no other
+// process is compacting.
+void removeLeftoverTemporaries(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix)) ::unlink(it->path().c_str());
+    }
+}
+
+// The file a store path stands for: symbolic links are followed, so that a rename replaces
+// the target and the link goes on pointing at the store.
+std::filesystem::path resolveLinks(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec)) return path;
+        std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// Makes a rename or a new file in `folder` itself survive a power cut.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A write past the file-size limit raises SIGXFSZ, which ends the process by default; the
+// store wants the EFBIG error instead, to keep the game running in memory.
+void ignoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+constexpr auto kLockWait = std::chrono::seconds(5);
+
 }  // namespace
 
+// Holds the writers' lock of the folder while it lives.
+class KeyValueStore::FileLock {
+public:
+    // `wait` false: gives up at once when another process holds the lock.
+    explicit FileLock(int fd, bool wait = true) : fd_(fd) {
+        if (fd_ < 0) return;  // no lock file (a read-only folder): nothing to share it with
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;  // a file system without locks: write unshared
+            if (!wait || std::chrono::steady_clock::now() > deadline) {
+                ok_ = false;
+                return;
+            }
+            ::usleep(1000);
+        }
+    }
+    ~FileLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+    bool ok_ = true;
+};
+
 KeyValueStore::KeyValueStore(std::filesystem::path folder, Reporter reportError)
-    : folder_(std::move(folder)), path_(folder_ / "prefs.db"), reportError_(std::move(reportError)) {
+    : folder_(std::move(folder)), path_(folder_ / "prefs.db"), file_(path_), reportError_(std::move(reportError)) {
     open();
 }
 
-KeyValueStore::~KeyValueStore() { closeFile(); }
+KeyValueStore::~KeyValueStore() {
+    flush();
+    {
+        std::lock_guard guard(syncMutex_);
+        stopFlusher_ = true;
+    }
+    syncWake_.notify_all();
+    if (flusher_.joinable()) flusher_.join();
+    closeFile();
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 int32_t KeyValueStore::getInt(std::string_view key, int32_t defaultValue) const {
+    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
     const auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
 }
 
 void KeyValueStore::setInt(std::string_view key, int32_t value) {
-    if (auto it = values_.find(key); it != values_.end()) {
-        if (it->second == value) return;
-        it->second = value;
-    } else {
+    if (values_.find(key) == values_.end()) {
         if (const char* problem = keyProblem(key)) {
             report("prefs: refused to store key \"" + printableKey(key) + "\" (" + problem + ")");
             return;
         }
-        values_.emplace(std::string(key), value);
-        liveBytes_ += kRecordOverhead + key.size();
     }
-    if (fd_ < 0 || !appendRecord(key, value)) return;
-    if (logBytes_ >= compactAt_) {
-        if (const std::string error = writeCleanFile(); !error.empty()) {
-            report("prefs: could not compact store file " + path_.string() + " (" + error +
-                   "); still appending to it");
-            compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
+    if (fd_ >= 0) {
+        FileLock lock(lockFd_);
+        if (!lock.ok()) {
+            goMemoryOnly("another process has held " + file_.string() + ".lock for " +
+                         std::to_string(kLockWait.count()) + " seconds");
+        } else if (catchUp()) {
+            // What another process wrote is in memory now; an unchanged value needs no record.
+            if (const auto it = values_.find(key); it != values_.end() && it->second == value) return;
+            merge(key, value);
+            if (!appendRecord(key, value)) return;
+            markDirty();
+            if (logBytes_ >= compactAt_) {
+                if (const std::string error = writeCleanFile(); !error.empty()) {
+                    report("prefs: could not compact store file " + path_.string() + " (" + error +
+                           "); still appending to it");
+                    compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
+                }
+            }
+            return;
         }
     }
+    merge(key, value);  // memory only
 }
 
 std::vector<std::pair<std::string, int32_t>> KeyValueStore::entries() const {
+    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
     std::vector<std::pair<std::string, int32_t>> out(values_.begin(), values_.end());
     std::sort(out.begin(), out.end());
     return out;
@@ -338,6 +478,31 @@ const std::filesystem::path& KeyValueStore::filePath() const { return path_; }
 
 bool KeyValueStore::persistent() const { return fd_ >= 0; }
 
+void KeyValueStore::refreshIfStale() {
+    // A coarse clock costs a few nanoseconds, so frames may read values freely.
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (ms - lastRefreshMs_ < kRefreshEvery.count()) return;
+    lastRefreshMs_ = ms;
+    // Most of the time nobody else wrote: two look-ups, and no lock, tell so.
+    struct stat mine {}, named {};
+    if (::fstat(fd_, &mine) == 0 && uint64_t(mine.st_size) == logBytes_ && ::stat(file_.c_str(), &named) == 0 &&
+        named.st_dev == fileDev_ && named.st_ino == fileIno_)
+        return;
+    FileLock lock(lockFd_, false);
+    if (lock.ok()) catchUp();  // otherwise another process is writing: look again next time
+}
+
+void KeyValueStore::merge(std::string_view key, int32_t value) {
+    if (auto it = values_.find(key); it != values_.end()) {
+        it->second = value;
+    } else {
+        values_.emplace(std::string(key), value);
+        liveBytes_ += kRecordOverhead + key.size();
+    }
+}
+
 void KeyValueStore::open() {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
@@ -346,15 +511,37 @@ void KeyValueStore::open() {
                "); values are kept in memory only and will not be saved");
         return;
     }
-    ::unlink(tempPath(path_).c_str());  // left by a compaction that was cut short; the store is intact
+    file_ = resolveLinks(path_);
+    ignoreFileSizeSignal();
+    std::filesystem::path lockPath = file_;
+    lockPath += ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);  // fails in a read-only folder
+    FileLock lock(lockFd_);
+    if (!lock.ok()) {
+        report("prefs: another process has held " + lockPath.string() + " for " + std::to_string(kLockWait.count()) +
+               " seconds; values are kept in memory only and will not be saved");
+        return;
+    }
+    removeLeftoverTemporaries(file_);
+    bool writable = false;
+    openLocked(writable);
+}
 
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+void KeyValueStore::openLocked(bool& writable) {
+    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     const int openError = errno;
-    const bool writable = fd >= 0;
-    if (!writable) fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    writable = fd >= 0;
+    if (!writable) fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         report("prefs: cannot open store file " + path_.string() + " (" + errorText(openError) +
                "); values are kept in memory only and will not be saved");
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        report("prefs: store file " + path_.string() + " is not a regular file; values are kept in memory only "
+               "and will not be saved");
         return;
     }
     std::vector<uint8_t> bytes;
@@ -380,7 +567,15 @@ void KeyValueStore::open() {
         return;
     }
 
-    Damage damage = replay(Bytes(bytes), values_);
+    Damage damage = replay(Bytes(bytes), [&](std::string_view key, int32_t value) { merge(key, value); });
+    if (damage.newerVersion != 0) {
+        ::close(fd);
+        values_.clear();
+        liveBytes_ = 0;
+        report("prefs: store file " + path_.string() + " was " + damage.what +
+               "; it is left untouched, and values are kept in memory only and will not be saved");
+        return;
+    }
     if (!whole && damage.what.empty()) {
         damage.offset = bytes.size();
         damage.what = "file is larger than any real store";
@@ -404,24 +599,113 @@ void KeyValueStore::open() {
         return;
     }
     if (damageText.empty()) {
-        fd_ = fd;
-        logBytes_ = bytes.size();
-        compactAt_ = std::max(kMinCompactBytes, kCompactFactor * liveBytes_);
+        adoptFd(fd, bytes.size());
         return;
     }
 
     ::close(fd);
     std::string keepError;
-    const std::filesystem::path copy = keepAside(path_, Bytes(bytes), whole, keepError);
+    bool already = false;
+    const std::filesystem::path copy = keepAside(file_, Bytes(bytes), whole, already, keepError);
     if (copy.empty()) {
         report("prefs: " + damageText + "; could not keep a copy (" + keepError + ") so it is left as it is; " +
                recovered + ", changes will not be saved");
         return;
     }
-    std::string line = "prefs: " + damageText + "; kept a copy at " + copy.string() + "; " + recovered;
+    std::string line = "prefs: " + damageText + (already ? "; a copy is already kept at " : "; kept a copy at ") +
+                       copy.string() + "; " + recovered;
     if (const std::string error = writeCleanFile(); !error.empty())
         line += "; could not write a clean store (" + error + "), changes will not be saved";
     report(line);
+}
+
+bool KeyValueStore::catchUp() {
+    struct stat now {};
+    if (::stat(file_.c_str(), &now) != 0 || now.st_dev != fileDev_ || now.st_ino != fileIno_)
+        return reloadWhole();  // compacted (renamed over) or removed by another process
+    struct stat mine {};
+    if (::fstat(fd_, &mine) != 0) {
+        goMemoryOnly("cannot read store file " + path_.string() + " (" + errorText(errno) + ")");
+        return false;
+    }
+    const uint64_t size = uint64_t(mine.st_size);
+    if (size == logBytes_) return true;
+    if (size < logBytes_) return reloadWhole();  // cut by someone: read it all again
+    if (size - logBytes_ > kMaxFileBytes) {
+        goMemoryOnly("store file " + path_.string() + " grew beyond any real store");
+        return false;
+    }
+    std::vector<uint8_t> tail(size - logBytes_);
+    size_t got = 0;
+    while (got < tail.size()) {
+        const ssize_t n = ::pread(fd_, tail.data() + got, tail.size() - got, off_t(logBytes_ + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    tail.resize(got);
+    Damage damage;
+    replayRecords(Bytes(tail), 0, damage, [&](std::string_view key, int32_t value) { merge(key, value); });
+    if (damage.what.empty()) {
+        logBytes_ += tail.size();
+        return true;
+    }
+    if (damage.tornAtEnd && damage.extraPlaces == 0) {
+        // Another writer was stopped halfway through a record it never acknowledged: drop it,
+        // so that records appended from now on follow a whole one.
+        if (::ftruncate(fd_, off_t(logBytes_ + damage.offset)) == 0) {
+            logBytes_ += damage.offset;
+            return true;
+        }
+    }
+    report("prefs: store file " + path_.string() + " is damaged at byte " + std::to_string(logBytes_ + damage.offset) +
+           " (" + damage.what + "), written there by another process; it will be repaired at the next start");
+    logBytes_ += tail.size();
+    return true;
+}
+
+bool KeyValueStore::reloadWhole() {
+    const int fd = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
+        // Someone removed the store: write it again from what this process holds.
+        if (const std::string error = writeCleanFile(); !error.empty()) {
+            goMemoryOnly("cannot create store file " + path_.string() + " again (" + error + ")");
+            return false;
+        }
+        return true;
+    }
+    if (fd < 0) {
+        goMemoryOnly("cannot open store file " + path_.string() + " (" + errorText(errno) + ")");
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    bool whole = true;
+    if (!readAll(fd, bytes, whole)) {
+        const int err = errno;
+        ::close(fd);
+        goMemoryOnly("cannot read store file " + path_.string() + " (" + errorText(err) + ")");
+        return false;
+    }
+    Map fresh;
+    Damage damage = replay(Bytes(bytes), [&](std::string_view key, int32_t value) {
+        if (auto it = fresh.find(key); it != fresh.end()) it->second = value;
+        else fresh.emplace(std::string(key), value);
+    });
+    if (damage.newerVersion != 0) {
+        ::close(fd);
+        goMemoryOnly("store file " + path_.string() + " was replaced by one " + damage.what);
+        return false;
+    }
+    if (!damage.what.empty() || !whole) {
+        report("prefs: store file " + path_.string() + " is damaged at byte " + std::to_string(damage.offset) + " (" +
+               (damage.what.empty() ? "file is larger than any real store" : damage.what) +
+               "), written there by another process; it will be repaired at the next start");
+    }
+    for (const auto& [key, value] : fresh) merge(key, value);
+    liveBytes_ = kHeaderSize;
+    for (const auto& [key, value] : values_) liveBytes_ += kRecordOverhead + key.size();
+    adoptFd(fd, bytes.size());
+    return true;
 }
 
 bool KeyValueStore::appendRecord(std::string_view key, int32_t value) {
@@ -453,33 +737,106 @@ std::string KeyValueStore::writeCleanFile() {
         encodeRecord(key, value, buffer.data() + at);
     }
 
-    const std::filesystem::path tmp = tempPath(path_);
-    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    const std::filesystem::path tmp = tempPath(file_);
+    const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return "cannot create " + tmp.string() + ": " + errorText(errno);
+    struct stat old {};
+    if (fd_ >= 0 && ::fstat(fd_, &old) == 0) ::fchmod(fd, old.st_mode & 07777);  // keep the store's permissions
     // The data must be on disk before the rename, or a power cut could leave an empty store.
     if (!writeAll(fd, buffer.data(), buffer.size()) || ::fdatasync(fd) != 0 ||
-        ::rename(tmp.c_str(), path_.c_str()) != 0) {
+        ::rename(tmp.c_str(), file_.c_str()) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
         return errorText(err);
     }
-    closeFile();
-    fd_ = fd;  // the descriptor now refers to the renamed store
-    logBytes_ = buffer.size();
+    syncFolder(file_.parent_path());
+    adoptFd(fd, buffer.size());  // the descriptor now refers to the renamed store
     liveBytes_ = buffer.size();
     compactAt_ = std::max(kMinCompactBytes, kCompactFactor * liveBytes_);
     return {};
 }
 
+void KeyValueStore::adoptFd(int fd, uint64_t size) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    {
+        std::lock_guard guard(syncMutex_);
+        if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+        fd_ = fd;
+    }
+    fileDev_ = st.st_dev;
+    fileIno_ = st.st_ino;
+    logBytes_ = size;
+    compactAt_ = std::max(kMinCompactBytes, kCompactFactor * std::max<uint64_t>(liveBytes_, kHeaderSize));
+}
+
 void KeyValueStore::closeFile() {
+    std::lock_guard guard(syncMutex_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+void KeyValueStore::goMemoryOnly(const std::string& why) {
+    closeFile();
+    report("prefs: " + why + "; values are kept in memory only and will not be saved from now on");
 }
 
 void KeyValueStore::report(const std::string& line) const {
     if (reportError_) reportError_(line);
     else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// --- Getting writes onto the disk ---
+
+void KeyValueStore::markDirty() {
+    bool wake = false;
+    {
+        std::lock_guard guard(syncMutex_);
+        ++writesMade_;
+        if (!flusher_.joinable()) flusher_ = std::thread([this] { flusherLoop(); });
+        wake = flusherIdle_;  // while it lets writes gather it needs no wake-up per write
+        flusherIdle_ = false;
+    }
+    if (wake) syncWake_.notify_one();
+}
+
+void KeyValueStore::flusherLoop() {
+    std::unique_lock guard(syncMutex_);
+    for (;;) {
+        flusherIdle_ = true;
+        syncWake_.wait(guard, [&] { return stopFlusher_ || writesMade_ != writesDurable_.load(); });
+        flusherIdle_ = false;
+        if (stopFlusher_) return;
+        // Let a burst of writes gather, then sync them together.
+        syncWake_.wait_for(guard, kFlushDelay, [&] { return stopFlusher_; });
+        if (stopFlusher_) return;
+        guard.unlock();
+        flush();
+        guard.lock();
+    }
+}
+
+void KeyValueStore::flush() {
+    std::lock_guard one(flushMutex_);
+    uint64_t made = 0;
+    int fd = -1;
+    {
+        std::lock_guard guard(syncMutex_);
+        made = writesMade_;
+        if (made == writesDurable_.load()) return;
+        if (fd_ >= 0) fd = ::dup(fd_);  // synced outside the lock, so writes need not wait
+    }
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    writesDurable_.store(made);
+}
+
+bool KeyValueStore::durable() const {
+    std::lock_guard guard(syncMutex_);
+    return writesMade_ == writesDurable_.load();
 }
 
 }  // namespace sky

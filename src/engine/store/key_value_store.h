@@ -1,28 +1,48 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace sky {
 
 // The game's saved state: named int32 values kept in `prefs.db`, an append-only log of
-// checksummed records that is replayed at open and compacted now and then. A value whose
-// setInt has returned survives the process being killed at any later moment.
+// checksummed records that is replayed at open and compacted now and then.
+//
+// - A value whose setInt has returned survives the process being killed at any later
+//   moment, and reaches the disk itself (survives the machine going down) within
+//   `kFlushDelay` plus one disk sync: a background thread syncs the file, and flush()
+//   (focus loss, exit) does it at once.
+// - Several processes may use one folder (the game and a `prefs set`, say): every write
+//   takes a lock on `prefs.db.lock`, first picks up the records the others appended or
+//   the file another one compacted, then appends. No write any of them made is lost.
+//   Reads come from memory, which takes in the others' writes at this process's next
+//   write and, while it only reads, at most `kRefreshEvery` after they were made.
+// - A store file that is a symbolic link stays one: the target is what gets rewritten.
 class KeyValueStore {
 public:
     using Reporter = std::function<void(const std::string& line)>;  // receives error lines
 
+    static constexpr std::chrono::milliseconds kFlushDelay{200};
+    static constexpr std::chrono::milliseconds kRefreshEvery{250};
+
     // Opens `prefs.db` in `folder`, creating both if absent. Never throws on bad data:
     // each problem is one line to `reportError` (stderr when empty).
     explicit KeyValueStore(std::filesystem::path folder, Reporter reportError = {});
-    ~KeyValueStore();
+    ~KeyValueStore();  // flushes
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
@@ -33,27 +53,57 @@ public:
     const std::filesystem::path& filePath() const;
     bool persistent() const;  // false when the store runs in memory only
 
+    // Puts every write made so far on the disk before returning.
+    void flush();
+    // Whether every write made so far is on the disk (the background sync has caught up).
+    bool durable() const;
+
 private:
     struct KeyHash {
         using is_transparent = void;
         size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
     };
     using Map = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
+    class FileLock;
 
     void open();
+    void openLocked(bool& writable);
+    void refreshIfStale();
+    bool catchUp();        // picks up what other processes wrote; false if the store went memory-only
+    bool reloadWhole();    // replays the whole file at `file_` afresh (after another process compacted it)
+    void merge(std::string_view key, int32_t value);
     bool appendRecord(std::string_view key, int32_t value);
     std::string writeCleanFile();  // replaces the log by the live set; returns an error text, empty if done
+    void adoptFd(int fd, uint64_t size);
     void closeFile();
+    void goMemoryOnly(const std::string& why);
     void report(const std::string& line) const;
+    void markDirty();
+    void flusherLoop();
 
     std::filesystem::path folder_;
-    std::filesystem::path path_;
+    std::filesystem::path path_;   // folder_/prefs.db, the name messages use
+    std::filesystem::path file_;   // the file itself: path_, or the target when path_ is a link
     Reporter reportError_;
     Map values_;
     int fd_ = -1;
+    int lockFd_ = -1;
+    dev_t fileDev_ = 0;       // identity of the file fd_ refers to, to notice a rename over it
+    ino_t fileIno_ = 0;
     uint64_t logBytes_ = 0;   // current size of the log file
     uint64_t liveBytes_ = 0;  // size the file would have after compaction
     uint64_t compactAt_ = 0;  // log size that triggers the next compaction
+    int64_t lastRefreshMs_ = 0;  // when reads last took in the other processes' writes
+
+    // The background sync. `syncMutex_` guards `fd_` changes against the flusher's copy of it.
+    mutable std::mutex syncMutex_;
+    std::condition_variable syncWake_;
+    std::thread flusher_;
+    bool stopFlusher_ = false;
+    bool flusherIdle_ = false;                 // waiting for a write, not letting writes gather
+    uint64_t writesMade_ = 0;                  // guarded by syncMutex_
+    std::atomic<uint64_t> writesDurable_{0};
+    std::mutex flushMutex_;                    // one sync at a time, so counts only rise
 };
 
 }  // namespace sky
