@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cctype>
 
+#include "clients/history.h"
 #include "clients/ad_overlays.h"
 #include "engine/world.h"
 
@@ -317,10 +318,10 @@ void SimulatedAdNetwork::maybeThrow(const std::string& call) {
     if (throws_.count(call)) throw AdNetworkException("simulated ad network failure in " + call);
 }
 
-void SimulatedAdNetwork::note(std::string call) { calls_.push_back(std::move(call)); }
+void SimulatedAdNetwork::note(std::string call) { appendToHistory(calls_, std::move(call)); }
 
 void SimulatedAdNetwork::record(double due, std::string event, const std::string& adUnitId) {
-    deliveries_.push_back({due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
+    appendToHistory(deliveries_, Delivery{due, std::move(event), adUnitId, std::this_thread::get_id() != mainThread_});
 }
 
 double SimulatedAdNetwork::unit01() { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "clients/history.h"
 #include "engine/data_file.h"
 #include "engine/world.h"
 
@@ -133,7 +134,7 @@ std::optional<std::string> SimulatedConsent::nextScripted(std::vector<std::strin
 }
 
 void SimulatedConsent::record(double due, std::string event) {
-    deliveries_.push_back({due, std::move(event), std::this_thread::get_id() != mainThread_});
+    appendToHistory(deliveries_, Delivery{due, std::move(event), std::this_thread::get_id() != mainThread_});
 }
 
 void SimulatedConsent::workerLoop() {
@@ -175,7 +176,7 @@ void SimulatedConsent::deliverUntil(double unscaledTime) {
 void SimulatedConsent::requestConsentInfoUpdate(const ConsentRequestParameters& request, UpdateDone done) {
     const bool offline = world_.app().internetReachability == NetworkReachability::NotReachable;
     std::lock_guard lock(mutex_);
-    calls_.push_back("update");
+    appendToHistory(calls_, std::string("update"));
     std::optional<FormError> error;
     if (auto scripted = nextScripted(updateErrors_)) error = FormError{ConsentErrorCode::kInternal, *scripted};
     else if (offline && !request.tagForUnderAgeOfConsent)
@@ -219,7 +220,7 @@ ConsentStatus SimulatedConsent::consentStatus() const {
 
 void SimulatedConsent::loadForm(LoadDone done) {
     std::lock_guard lock(mutex_);
-    calls_.push_back("load");
+    appendToHistory(calls_, std::string("load"));
     std::optional<FormError> error;
     if (!updated_ || !available_) error = FormError{ConsentErrorCode::kFormUnavailable, "form unavailable"};
     else if (auto scripted = nextScripted(loadErrors_)) error = FormError{ConsentErrorCode::kInternal, *scripted};
@@ -240,7 +241,7 @@ void SimulatedConsent::showForm(const std::shared_ptr<ConsentForm>& form, Dismis
     std::optional<FormError> error;
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back("show");
+        appendToHistory(calls_, std::string("show"));
         if (!simulated) error = FormError{ConsentErrorCode::kFormUnavailable, "form unavailable"};
         else if (simulated->used) error = FormError{ConsentErrorCode::kFormAlreadyUsed, "the form was already shown"};
         else if (showing_) error = FormError{ConsentErrorCode::kFormAlreadyShowing, "a form is already on screen"};
@@ -311,7 +312,7 @@ bool SimulatedConsent::formShowing() const {
 void SimulatedConsent::reset() {
     {
         std::lock_guard lock(mutex_);
-        calls_.push_back("reset");
+        appendToHistory(calls_, std::string("reset"));
         answer_.clear();
         updated_ = available_ = inRegion_ = false;
         status_ = ConsentStatus::Unknown;
