@@ -50,7 +50,7 @@ int runDesktop(const Options& options) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     GlPictures pictures;
     std::string error;
-    if (!pictures.open(GlWindowSpec{}, options.font.empty() ? defaultFontFile() : options.font,
+    if (!pictures.open(GlWindowRequest{}, options.font.empty() ? defaultFontFile() : options.font,
                        error)) {
         std::fprintf(stderr, "skyward: %s\n", error.c_str());
         return 2;

@@ -16,18 +16,18 @@ GlPictures::~GlPictures() {
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool GlPictures::open(const GlWindowSpec& spec, const std::filesystem::path& font, std::string& error) {
+bool GlPictures::open(const GlWindowRequest& request, const std::filesystem::path& font, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(font, ec)) {
         error = "the font " + font.string() + " is missing (install fonts-dejavu-core or pass --font FILE)";
         return false;
     }
     // An offscreen surface needs no display: SDL's offscreen driver makes its context with EGL.
-    if (!spec.visible) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (!request.visible) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
 #if defined(__linux__) && !defined(__ANDROID__)
     // On Linux a window needs an X or a Wayland display; asking SDL without one only adds
     // the libraries' own complaints to ours.
-    if (spec.visible && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (request.visible && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         error = "no display to open a window on (set DISPLAY, or run with --headless)";
         return false;
     }
@@ -39,7 +39,7 @@ bool GlPictures::open(const GlWindowSpec& spec, const std::filesystem::path& fon
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool headlessDriver = driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
-    if (spec.visible && headlessDriver) {
+    if (request.visible && headlessDriver) {
         // SDL falls back on a driver that shows nothing: that is no display for a window.
         error = "no display to open a window on (set DISPLAY, or run with --headless)";
         return false;
@@ -53,8 +53,8 @@ bool GlPictures::open(const GlWindowSpec& spec, const std::filesystem::path& fon
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= spec.visible ? (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN) : SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(spec.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.width, spec.height,
+    flags |= request.visible ? (SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN) : SDL_WINDOW_HIDDEN;
+    window_ = SDL_CreateWindow(request.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width, request.height,
                                flags);
     if (!window_) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -98,11 +98,11 @@ bool GlPictures::screenshot(const std::filesystem::path& file, std::string& erro
 std::unique_ptr<Pictures> openOffscreenPictures(int width, int height, const std::filesystem::path& font,
                                                 std::string& error) {
     auto pictures = std::make_unique<GlPictures>();
-    GlWindowSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.visible = false;
-    if (!pictures->open(spec, font, error)) return nullptr;
+    GlWindowRequest request;
+    request.width = width;
+    request.height = height;
+    request.visible = false;
+    if (!pictures->open(request, font, error)) return nullptr;
     return pictures;
 }
 

@@ -12,7 +12,7 @@
 
 namespace sky {
 
-struct GlWindowSpec {
+struct GlWindowRequest {
     const char* title = "Skyward";
     int width = 1280;
     int height = 720;
@@ -26,7 +26,7 @@ public:
 
     // Starts SDL's video, opens the window with its context and readies the renderer. False
     // with a one-line reason (no display, no OpenGL ES 3.0 context, the font unusable).
-    bool open(const GlWindowSpec& spec, const std::filesystem::path& font, std::string& error);
+    bool open(const GlWindowRequest& request, const std::filesystem::path& font, std::string& error);
 
     void draw(World& world) override;
     bool screenshot(const std::filesystem::path& file, std::string& error) override;

@@ -83,8 +83,8 @@ void main() {
     float diffuse = max(dot(n, uSunDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(uSunDir + v);
-    float spec = pow(max(dot(n, h), 0.0), 12.0 + 90.0 * gloss) * gloss;
-    vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * spec * 0.6;
+    float request = pow(max(dot(n, h), 0.0), 12.0 + 90.0 * gloss) * gloss;
+    vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * request * 0.6;
     float fog = 1.0 - exp(-dist * uFogDensity);
     color = mix(color, uFogColor, clamp(fog, 0.0, 1.0));
     fragColor = vec4(color, vColor.a);
