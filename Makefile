@@ -7,7 +7,7 @@ BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 # Only `make fuzz` needs these.
-FUZZ_DEPS := clang-14 libfuzzer-14-dev
+FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
