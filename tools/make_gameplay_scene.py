@@ -535,9 +535,10 @@ def canvas(water_zones):
                               panel_button("HomeButton", [205, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn"))]),
                 ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1), "loading")],
-                   [ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
+                   [ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18))]),
+                    ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
                        [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]),
-                    ui("Percent", at([0.5, 0.3]), [0, 0], [400, 80], [label("<size=150>0%</size>", 40)])],
+                    ui("Percent", at([0.5, 0.2]), [0, 130], [500, 170], [label("<size=150>0%</size>", 40)])],
                    active=False),
             ]}
 
