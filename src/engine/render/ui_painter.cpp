@@ -583,6 +583,12 @@ void UiPainter::paintOverlay(const ScreenOverlay& o, Vec2 screen) {
         labelRect.min.y = b0.max().y;
         labelRect.size.y = box.max().y - b0.max().y;
     }
+    if (o.fullScreen) {
+        // A margin at the sides, and lines no longer than reading wants on a wide phone.
+        const float width = std::min(labelRect.size.x - 120.0f * k, 1100.0f * k);
+        labelRect.min.x += (labelRect.size.x - width) * 0.5f;
+        labelRect.size.x = width;
+    }
     text(o.label, labelSize, labelRect, TextAlignment::MiddleCenter, ink);
     for (int i = 0; i < static_cast<int>(o.buttons.size()); ++i) {
         const Rect b = overlayButtonRect(o, i, screen);
