@@ -291,6 +291,7 @@ def plane_selection():
                              "playButton": "Canvas/Play", "Lock": "Canvas/Lock", "BuyButton": "Canvas/Buy",
                              "RewardButton": "Canvas/Video", "insuficientCash": "Canvas/InsufficientCash",
                              "MainMenu": "MainAeroPlane"}]},
+            showroom_camera(),
             {"name": "Showroom", "position": [0, 2, 10],
              "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
                            "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
@@ -308,8 +309,8 @@ def plane_selection():
                         text=">"),
                  button("Play", [call("PlaneSelection", screen + "Play")], (0.5, 0.1), text="Fly this plane"),
                  {"name": "Lock", "tag": "UI", "active": False,
-                  "components": [rect([0.5, 0.5], [0, 0], [120, 120]),
-                                 {"type": "Image", "color": [0.1, 0.1, 0.15, 0.85], "sprite": "lock"}]},
+                  "components": [rect([0.5, 0.25], [-120, 0], [60, 60]),
+                                 {"type": "Image", "color": [0.1, 0.1, 0.15, 0.9], "sprite": "lock"}]},
                  button("Buy", [call("PlaneSelection", screen + "ShowDialogs")], (0.4, 0.1), active=False, text="Buy"),
                  button("Video", [call("PlaneSelection", screen + "showvideo")], (0.6, 0.1), active=False,
                         text="Unlock (video)"),
@@ -329,6 +330,13 @@ def plane_selection():
              ]},
         ],
     }
+
+
+def showroom_camera():
+    """The camera that looks at the shown plane (at 0, 2, 10) from in front and a little
+    above, so the plane selection shows the plane itself, whole, between its buttons."""
+    return {"name": "ShowroomCamera", "tag": "MainCamera", "position": [0, 2.3, -9], "rotation": [0, 0, 0],
+            "components": [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.3, "farClipPlane": 2000}]}
 
 
 def with_click_sounds(scene):
