@@ -130,12 +130,12 @@ def level_button(mode, index):
                                             "anchoredPosition": [0, 5], "sizeDelta": [-12, 10]},
                                            {"type": "Image", "color": [1, 0.8, 0.1, 1]}]},
                            {"name": "Check", "tag": "UI",
-                            "components": [rect([0.5, 0], [0, 30], [36, 36]),
+                            "components": [rect([0.5, 0], [0, 25], [34, 34]),
                                            {"type": "Image", "color": [1, 0.85, 0.2, 1], "sprite": "check"}]}]},
                       {"name": "Lock", "tag": "UI",
-                       "components": [rect([0.5, 0], [0, 26], [36, 36]),
+                       "components": [rect([0.5, 0], [0, 22], [36, 36]),
                                       {"type": "Image", "color": [0.08, 0.08, 0.12, 0.9], "sprite": "lock"}]},
-                      dict(label("Label", "Mission %d" % (index + 1), (0.5, 1), (0, -26), size=(170, 40), font=26)),
+                      dict(label("Label", "Mission %d" % (index + 1), (0.5, 1), (0, -24), size=(170, 40), font=26)),
                   ])
 
 
