@@ -534,7 +534,7 @@ def canvas(water_zones):
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [205, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn"))]),
-                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1), "loading")],
+                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1))],
                    [ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18))]),
                     ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
                        [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]),
