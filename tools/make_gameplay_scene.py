@@ -479,7 +479,7 @@ def canvas(water_zones):
                 # settings buttons, the throttle at the bottom centre between the arrows.
                 ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight")]),
                 ui("CoinIcon", at([1, 1]), [-70, -140], [44, 44], [image((1, 0.8, 0.2, 1), "coin")]),
-                ui("Slide", at([0.5, 0]), [0, 60], [400, 44],
+                ui("Slide", at([0.5, 0]), [0, 64], [420, 64],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
                 ui("Objective", at([0.5, 1]), [0, -172], [880, 100], [image((0, 0, 0, 0.55), "banner")],
                    [ui("Text", stretch, [0, 0], [0, 0],
