@@ -54,7 +54,8 @@ play: build
 SHOTS := docs/screenshots
 screenshots: build
 	@mkdir -p $(SHOTS); data=$$(mktemp -d); \
-	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
+	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --script content/scripts/screenshot_menu.txt \
+	    --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
 	$(SKYWARD) --data-dir $$data prefs set Mode 0 && $(SKYWARD) --data-dir $$data prefs set Level 2 && \
 	{ $(SKYWARD) --headless --render 1280x720 --data-dir $$data --scene AircraftPropeller4Axis --autopilot \
 	    --seconds 9 --screenshot $(SHOTS)/flight.png >/dev/null; rc=$$?; [ $$rc -eq 4 ] || [ $$rc -eq 0 ]; } && \

@@ -421,9 +421,20 @@ def steering_button(name, corner, center):
                image((1, 1, 1, 0.6), "arrow_" + name.lower())])
 
 
-def panel_button(name, position, text, binding=None):
+def panel_button(name, position, text, binding=None, width=190):
     components = [binding or {"type": "Button"}, image((0.2, 0.5, 0.9, 1), "button"), label(text, 34)]
-    return ui(name, at([0.5, 0.5]), position, [200, 100], components)
+    return ui(name, at([0.5, 0.5]), position, [width, 100], components)
+
+
+# The result and pause panels stand at the right of the screen: the medium rectangle that
+# opens with them takes the bottom left (600 x 500), and on a 16:9 screen 1280 units wide
+# the panel starts right of it. Nothing of theirs reaches the top banner's strip either.
+RESULT_PANEL_SIZE = [640, 450]
+RESULT_PANEL_AT = [-RESULT_PANEL_SIZE[0] // 2 - 16, -20]
+
+
+def result_panel(name, components, children):
+    return ui(name, at([1, 0.5]), RESULT_PANEL_AT, RESULT_PANEL_SIZE, components, children, active=False)
 
 
 def idle_ad(panel):
@@ -434,7 +445,7 @@ def idle_ad(panel):
     components = [{"type": "ShowBanner"}, {"type": "ShowMediumBanner"},
                   {"type": "TouchDetector", "Showing_ad": warning, "fill": warning + "/Fill",
                    "text": warning + "/Text"}]
-    child = ui("IdleWarning", at([0.5, 0]), [0, -40], [420, 60], [image((0, 0, 0, 0.6), "panel")],
+    child = ui("IdleWarning", at([0.5, 0]), [0, -36], [420, 56], [image((0, 0, 0, 0.6), "panel")],
                [ui("Fill", [[0, 0], [1, 1]], [0, 0], [0, 0],
                    [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]),
                 ui("Text", [[0, 0], [1, 1]], [0, 0], [0, 0], [label("SHOWING AD IN 5", 30)], active=False)],
@@ -464,18 +475,20 @@ def canvas(water_zones):
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
                 ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
-                ui("CoinText", at([1, 1]), [-350, -60], [200, 60], [label("0", 36, "MiddleRight")]),
-                ui("CoinIcon", at([1, 1]), [-225, -60], [44, 44], [image((1, 0.8, 0.2, 1), "coin")]),
-                ui("Slide", at([0.5, 1]), [0, -40], [360, 30],
+                # The top centre belongs to the banner ad: the coins sit under the pause and
+                # settings buttons, the throttle at the bottom centre between the arrows.
+                ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight")]),
+                ui("CoinIcon", at([1, 1]), [-70, -140], [44, 44], [image((1, 0.8, 0.2, 1), "coin")]),
+                ui("Slide", at([0.5, 0]), [0, 64], [420, 64],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
-                ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
+                ui("Objective", at([0.5, 1]), [0, -172], [880, 100], [image((0, 0, 0, 0.55), "banner")],
                    [ui("Text", stretch, [0, 0], [0, 0],
                        [label("", 34), {"type": "TypingStyle", "typingDelay": 0.1, "startdelay": 1}])],
                    active=False),
-                ui("CountdownText", at([0.5, 0.5]), [0, 60], [300, 200], [label("", 140)]),
-                ui("WrongWay", at([0.5, 0.5]), [0, 200], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
+                ui("CountdownText", at([0.5, 0.5]), [0, 30], [300, 200], [label("", 140)]),
+                ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
                    active=False),
-                ui("MiniMap", at([0, 1]), [130, -220], [200, 200],
+                ui("MiniMap", at([0, 1]), [130, -340], [200, 200],
                    [image((0, 0, 0, 0.4), "map"),
                     {"type": "MiniMap", "target": "Player1", "marker": "Canvas/MiniMap/Marker",
                      "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
@@ -487,43 +500,45 @@ def canvas(water_zones):
                                  click("Director", "DidaHandler.ControlsButton")),
                     panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt"))],
                    active=False),
-                ui("FailPanel", at([0.5, 0.5]), [0, 0], [700, 450],
-                   [image((0.3, 0, 0, 0.85), "panel")] + idle_ad("Canvas/FailPanel")[0],
-                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
-                    panel_button("RestartButton", [-150, -120], "Restart",
-                                 clicks(("GameManager", "GameManager.ReStartBtn"),
-                                        ("Loader", "ZebAsync_Loading.loadButton"))),
-                    panel_button("HomeButton", [150, -120], "Home", click("GameManager", "GameManager.HomeBtn")),
-                    idle_ad("Canvas/FailPanel")[1]],
-                   active=False),
-                ui("CompletePanel", at([0.5, 0.5]), [0, 0], [700, 450],
-                   [image((0, 0.3, 0, 0.85), "panel")] + idle_ad("Canvas/CompletePanel")[0],
-                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 60)]),
-                    panel_button("NextButton", [-220, -120], "Next", click("GameManager", "GameManager.NextBtn")),
-                    panel_button("ReplayButton", [0, -120], "Replay",
-                                 clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
-                                        ("Loader", "ZebAsync_Loading.loadButton"))),
-                    panel_button("HomeButton", [220, -120], "Home", click("GameManager", "GameManager.HomeBtn")),
-                    panel_button("CoinsButton", [0, 20], "+500 coins",
-                                 click("GameManager", "GameManager.Rewarded_Coins")),
-                    idle_ad("Canvas/CompletePanel")[1]], active=False),
+                result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel")] + idle_ad("Canvas/FailPanel")[0],
+                             [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
+                              panel_button("RestartButton", [-140, -100], "Restart",
+                                           clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Loader", "ZebAsync_Loading.loadButton"))),
+                              panel_button("HomeButton", [140, -100], "Home",
+                                           click("GameManager", "GameManager.HomeBtn")),
+                              idle_ad("Canvas/FailPanel")[1]]),
+                result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel")] + idle_ad("Canvas/CompletePanel")[0],
+                             [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 56)]),
+                              panel_button("NextButton", [-205, -120], "Next",
+                                           click("GameManager", "GameManager.NextBtn")),
+                              panel_button("ReplayButton", [0, -120], "Replay",
+                                           clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
+                                                  ("Loader", "ZebAsync_Loading.loadButton"))),
+                              panel_button("HomeButton", [205, -120], "Home",
+                                           click("GameManager", "GameManager.HomeBtn")),
+                              panel_button("CoinsButton", [0, 10], "+500 coins",
+                                           click("GameManager", "GameManager.Rewarded_Coins"), width=280),
+                              idle_ad("Canvas/CompletePanel")[1]]),
                 ui("PauseButton", at([1, 1]), [-160, -60], [80, 80],
                    [clicks(("GameManager", "GameManager.GamePause"), ("Canvas/PausePanel", "PanelSwitch.Open")),
                     image((1, 1, 1, 0.8), "pause")]),
-                ui("PausePanel", at([0.5, 0.5]), [0, 0], [700, 450],
-                   [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}, {"type": "ShowMediumBanner"}],
-                   [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
-                    panel_button("ResumeButton", [-220, -120], "Resume",
-                                 clicks(("GameManager", "GameManager.ReSumeBtn"), ("Canvas/PausePanel", "PanelSwitch.Close"))),
-                    panel_button("RestartButton", [0, -120], "Restart",
-                                 clicks(("GameManager", "GameManager.ReStartBtn"),
-                                        ("Loader", "ZebAsync_Loading.loadButton"))),
-                    panel_button("HomeButton", [220, -120], "Home", click("GameManager", "GameManager.HomeBtn"))],
-                   active=False),
-                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1), "loading")],
-                   [ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
+                result_panel("PausePanel",
+                             [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}, {"type": "ShowMediumBanner"}],
+                             [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
+                              panel_button("ResumeButton", [-205, -100], "Resume",
+                                           clicks(("GameManager", "GameManager.ReSumeBtn"),
+                                                  ("Canvas/PausePanel", "PanelSwitch.Close"))),
+                              panel_button("RestartButton", [0, -100], "Restart",
+                                           clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Loader", "ZebAsync_Loading.loadButton"))),
+                              panel_button("HomeButton", [205, -100], "Home",
+                                           click("GameManager", "GameManager.HomeBtn"))]),
+                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1))],
+                   [ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18))]),
+                    ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
                        [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]),
-                    ui("Percent", at([0.5, 0.3]), [0, 0], [400, 80], [label("<size=150>0%</size>", 40)])],
+                    ui("Percent", at([0.5, 0.2]), [0, 130], [500, 170], [label("<size=150>0%</size>", 40)])],
                    active=False),
             ]}
 

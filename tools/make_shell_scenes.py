@@ -38,7 +38,8 @@ def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60), font=34):
                             "color": [1, 1, 1, 1]}]}
 
 
-def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None, active=True):
+def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None, active=True,
+           font=34):
     node = {"name": name, "tag": "UI",
             "components": [rect(list(anchor), list(pos), list(size)), dict(BUTTON),
                            {"type": "Button", "onClick": calls}]}
@@ -46,7 +47,7 @@ def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None
         node["active"] = False
     kids = list(children or [])
     if text is not None:
-        kids.append(label("Label", text, size=size))
+        kids.append(label("Label", text, size=size, font=font))
     if kids:
         node["children"] = kids
     return node
@@ -63,10 +64,13 @@ def loading_panel():
     return {"name": "LoadingPanel", "tag": "UI", "active": False,
             "components": [stretch(), {"type": "Image", "color": [0.05, 0.1, 0.2, 1]}],
             "children": [
+                # The track shows how far the bar has to go.
+                {"name": "Track", "tag": "UI",
+                 "components": [rect([0.5, 0.2], [0, 0], [812, 42]), {"type": "Image", "color": [1, 1, 1, 0.18]}]},
                 {"name": "Bar", "tag": "UI",
                  "components": [rect([0.5, 0.2], [0, 0], [800, 30]),
                                 {"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]},
-                label("Percent", "<size=150>0%</size>", (0.5, 0.3)),
+                label("Percent", "<size=150>0%</size>", (0.5, 0.2), (0, 130), size=(500, 170)),
             ]}
 
 
@@ -113,13 +117,25 @@ PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
 def level_button(mode, index):
     ops = ["selectedLevel", "Mode2_selectedLevel", "Mode3_selectedLevel", "Mode4_selectedLevel"]
     col, row = index % 6, index // 6
+    # The label sits in the top half of the button; the lock of a closed level and the
+    # check of the chosen one share the bottom half, so neither hides the label. The
+    # chosen one is also ringed by a gold bar along its bottom edge.
     return button("Level%d" % (index + 1), [call("LevelSelection", "ZebLevelSelectionManager." + ops[mode], index)],
-                  (0.5, 0.78), (-450 + col * 180, -row * 100), (160, 84), children=[
+                  (0.5, 0.78), (-450 + col * 180, -row * 98), (170, 88), children=[
                       {"name": "Selected", "tag": "UI", "active": False,
-                       "components": [stretch(), {"type": "Image", "color": [1, 0.8, 0.2, 0.6], "sprite": "button"}]},
+                       "components": [stretch()],
+                       "children": [
+                           {"name": "Bar", "tag": "UI",
+                            "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 0],
+                                            "anchoredPosition": [0, 5], "sizeDelta": [-12, 10]},
+                                           {"type": "Image", "color": [1, 0.8, 0.1, 1]}]},
+                           {"name": "Check", "tag": "UI",
+                            "components": [rect([0.5, 0], [0, 25], [34, 34]),
+                                           {"type": "Image", "color": [1, 0.85, 0.2, 1], "sprite": "check"}]}]},
                       {"name": "Lock", "tag": "UI",
-                       "components": [stretch(), {"type": "Image", "color": [0, 0, 0, 0.55], "sprite": "lock"}]},
-                      label("Label", "Mission %d" % (index + 1), size=(160, 40), font=26),
+                       "components": [rect([0.5, 0], [0, 22], [36, 36]),
+                                      {"type": "Image", "color": [0.08, 0.08, 0.12, 0.9], "sprite": "lock"}]},
+                      dict(label("Label", "Mission %d" % (index + 1), (0.5, 1), (0, -24), size=(170, 40), font=26)),
                   ])
 
 
@@ -132,7 +148,7 @@ def selection_panel(mode):
         components.append({"type": "prefsenabled"})  # counts how often the first list is shown
     return {"name": name, "tag": "UI", "active": False,
             "components": components,
-            "children": [label("Title", "Mode %d" % (mode + 1), (0.5, 0.93)),
+            "children": [label("Title", "Mode %d" % (mode + 1), (0, 1), (160, -50), size=(280, 60)),
                          label("Coins", "$ 0", (0.9, 0.93), size=(200, 60))]
             + [level_button(mode, i) for i in range(LEVELS_PER_MODE[mode])]
             + [button("Play", [call("LevelSelection", "ZebLevelSelectionManager." + play_ops[mode]),
@@ -140,7 +156,7 @@ def selection_panel(mode):
                button("Back", [call("Canvas/" + name, "PanelToggle.Hide"), call("Canvas/MainMenu", "PanelToggle.Show")],
                       (0.1, 0.08), text="Back"),
                button("UnlockVideo", [call("LevelSelection", "ZebLevelSelectionManager.Rewarded_Levels")],
-                      (0.9, 0.08), text="+1 level (video)")]}
+                      (1, 0.08), (-166, 0), (300, 80), text="+1 level (video)", font=30)]}
 
 
 def settings_panel():
@@ -150,7 +166,7 @@ def settings_panel():
                            {"type": "TiltSettingsPanel", "SensitivityText": "Canvas/SettingPanel/Sensitivity",
                             "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"}],
             "children": [
-                label("Title", "Settings", (0.5, 0.9)),
+                label("Title", "Settings", (0, 1), (160, -50), size=(280, 60)),
                 button("SoundOn", [call("Menu", menu + "SoundON")], (0.35, 0.75), text="Sound on"),
                 button("SoundOff", [call("Menu", menu + "SoundOff")], (0.65, 0.75), text="Sound off"),
                 button("Tilt", [call("Menu", menu + "TiltControl")], (0.35, 0.6), text="Tilt"),
@@ -174,10 +190,10 @@ def settings_panel():
 def idle_warning():
     """The warning of the menu's idle-touch interstitial, from 11 seconds without a touch."""
     return {"name": "IdleWarning", "tag": "UI", "active": False,
-            "components": [rect([0.5, 0], [0, 60], [420, 60]), {"type": "Image", "color": [0, 0, 0, 0.6]}],
+            "components": [rect([0.5, 0], [0, 28], [420, 48]), {"type": "Image", "color": [0, 0, 0, 0.6]}],
             "children": [{"name": "Fill", "tag": "UI",
                           "components": [stretch(), {"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]},
-                         dict(label("Text", "SHOWING AD IN 5", size=(420, 60)), active=False)]}
+                         dict(label("Text", "SHOWING AD IN 5", size=(420, 48), font=30), active=False)]}
 
 
 def menu():
@@ -238,18 +254,18 @@ def menu():
              "children": [
                  {"name": "MainMenu", "tag": "UI",
                   "components": [stretch(), dict(PANEL), {"type": "ShowBanner"}, {"type": "PanelToggle"}],
-                  "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120), font=96),
+                  "children": [label("Title", "SKYWARD", (0.5, 0.76), size=(600, 110), font=96),
                                label("Coins", "$0", (0.9, 0.93), size=(200, 60)),
                                button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0.5),
                                       (0, 80), text="Play"),
-                               button("PlanesButton", [call("Menu", "MainMenuHandler.Planes_Btn")], (0.5, 0.25),
+                               button("PlanesButton", [call("Menu", "MainMenuHandler.Planes_Btn")], (0.5, 0), (0, 200),
                                       text="Planes"),
                                button("RewardedCoins", [call("Menu", "MainMenuHandler.Rewarded_Coins")],
                                       (0.9, 0.8), text="+500 (video)"),
-                               button("SettingsButton", [call("Menu", "MainMenuHandler.SettingBtn")], (0.1, 0.1),
+                               button("SettingsButton", [call("Menu", "MainMenuHandler.SettingBtn")], (0.1, 0), (0, 104),
                                       text="Settings"),
-                               button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0.1), text="Exit"),
-                               button("MoreGamesButton", [call("Menu", "AdiconLink.AdIconLink")], (0.5, 0.1),
+                               button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0), (0, 104), text="Exit"),
+                               button("MoreGamesButton", [call("Menu", "AdiconLink.AdIconLink")], (0.5, 0), (0, 104),
                                       text="More games")]
                   + mode_buttons},
                  settings_panel(),
@@ -275,6 +291,7 @@ def plane_selection():
                              "playButton": "Canvas/Play", "Lock": "Canvas/Lock", "BuyButton": "Canvas/Buy",
                              "RewardButton": "Canvas/Video", "insuficientCash": "Canvas/InsufficientCash",
                              "MainMenu": "MainAeroPlane"}]},
+            showroom_camera(),
             {"name": "Showroom", "position": [0, 2, 10],
              "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
                            "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
@@ -292,7 +309,8 @@ def plane_selection():
                         text=">"),
                  button("Play", [call("PlaneSelection", screen + "Play")], (0.5, 0.1), text="Fly this plane"),
                  {"name": "Lock", "tag": "UI", "active": False,
-                  "components": [rect([0.5, 0.5], [0, 0], [120, 120]), {"type": "Image"}]},
+                  "components": [rect([0.5, 0.25], [-120, 0], [60, 60]),
+                                 {"type": "Image", "color": [0.1, 0.1, 0.15, 0.9], "sprite": "lock"}]},
                  button("Buy", [call("PlaneSelection", screen + "ShowDialogs")], (0.4, 0.1), active=False, text="Buy"),
                  button("Video", [call("PlaneSelection", screen + "showvideo")], (0.6, 0.1), active=False,
                         text="Unlock (video)"),
@@ -312,6 +330,13 @@ def plane_selection():
              ]},
         ],
     }
+
+
+def showroom_camera():
+    """The camera that looks at the shown plane (at 0, 2, 10) from in front and a little
+    above, so the plane selection shows the plane itself, whole, between its buttons."""
+    return {"name": "ShowroomCamera", "tag": "MainCamera", "position": [0, 2.3, -9], "rotation": [0, 0, 0],
+            "components": [{"type": "Camera", "fieldOfView": 50, "nearClipPlane": 0.3, "farClipPlane": 2000}]}
 
 
 def with_click_sounds(scene):

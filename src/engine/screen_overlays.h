@@ -3,6 +3,7 @@
 // medium rectangles, full-screen ads) and the consent form. The clients write these
 // records; the renderer draws them over the game's canvases and the window back ends
 // send a tap on a close box to `close`. Headless runs list them in the dump.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,9 +39,14 @@ Rect overlayButtonRect(const ScreenOverlay& overlay, int index, Vec2 screen);
 
 class ScreenOverlays {
 public:
+    // A full-screen overlay stays above every smaller one: a banner shown while a
+    // full-screen ad is up goes under it, not over its countdown and Close button.
     void show(ScreenOverlay overlay) {
         hide(overlay.id);
-        items_.push_back(std::move(overlay));
+        auto at = items_.end();
+        if (!overlay.fullScreen)
+            at = std::find_if(items_.begin(), items_.end(), [](const ScreenOverlay& o) { return o.fullScreen; });
+        items_.insert(at, std::move(overlay));
     }
     void hide(int id) {
         std::erase_if(items_, [id](const ScreenOverlay& o) { return o.id == id; });

@@ -601,6 +601,12 @@ void UiPainter::paintOverlay(const ScreenOverlay& o, Vec2 screen) {
             align = TextAlignment::MiddleLeft;
         }
     }
+    if (o.fullScreen) {
+        // A margin at the sides, and lines no longer than reading wants on a wide phone.
+        const float width = std::min(labelRect.size.x - 120.0f * k, 1100.0f * k);
+        labelRect.min.x += (labelRect.size.x - width) * 0.5f;
+        labelRect.size.x = width;
+    }
     text(o.label, labelSize, labelRect, align, ink);
     for (int i = 0; i < static_cast<int>(o.buttons.size()); ++i) {
         const Rect b = overlayButtonRect(o, i, screen);
