@@ -409,7 +409,10 @@ def panel_button(name, position, text, binding=None):
 
 def canvas(water_zones):
     stretch = [[0, 0], [1, 1]]
-    return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+    back_key = {"type": "BackKey", "button": "Canvas/PauseButton", "pauseOnFocusLoss": True,
+                "blockers": ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel",
+                             "Canvas/ControlPanel", "Canvas/LoadingPanel"]}
+    return {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}, back_key],
             "children": [
                 steering_button("UP", [1, 0], [-120, 280]),
                 steering_button("Down", [1, 0], [-120, 100]),

@@ -137,7 +137,10 @@ def menu():
              "components": [{"type": "ZebAsync_Loading", "loadingSlider": "Canvas/LoadingPanel/Bar",
                              "loadingText": "Canvas/LoadingPanel/Percent"}]},
             {"name": "MenuPlane", "tag": "Player", "active": False, "position": [0, 2, 10]},
-            {"name": "Canvas", "tag": "UI", "components": [{"type": "Canvas", "matchWidthOrHeight": 1}],
+            {"name": "Canvas", "tag": "UI",
+             "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
+                            {"type": "BackKey", "button": "Canvas/MainMenu/ExitButton",
+                             "blockers": ["Canvas/ExitPanel", "Canvas/LoadingPanel"]}],
              "children": [
                  {"name": "MainMenu", "tag": "UI", "components": [stretch(), {"type": "Image"}],
                   "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120)),

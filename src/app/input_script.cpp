@@ -97,6 +97,9 @@ bool InputScript::parse(const std::string& text, const std::string& label,
             c.on = w[2] == "on";
         } else if (c.verb == "close-ad") {
             if (n != 2) { bad("close-ad takes nothing more"); continue; }
+        } else if (c.verb == "screenshot") {
+            if (n < 3) { bad("screenshot needs a file"); continue; }
+            c.name = joined(w, 2, n);
         } else {
             bad("unknown verb '" + c.verb + "'");
             continue;
@@ -106,6 +109,10 @@ bool InputScript::parse(const std::string& text, const std::string& label,
     std::stable_sort(commands_.begin(), commands_.end(),
                      [](const Command& a, const Command& b) { return a.time < b.time; });
     return problems.size() == before;
+}
+
+bool InputScript::takesScreenshots() const {
+    return std::any_of(commands_.begin(), commands_.end(), [](const Command& c) { return c.verb == "screenshot"; });
 }
 
 void InputScript::apply(World& world, double now) {
@@ -129,6 +136,8 @@ void InputScript::apply(World& world, double now) {
         } else if (c.verb == "close-ad") {
             // The player closes the full-screen ad on screen.
             if (auto* ads = dynamic_cast<SimulatedMediation*>(clients().mediation.get())) ads->closeAd();
+        } else if (c.verb == "screenshot") {
+            screenshots_.push_back(c.name);  // the back end writes it once this frame is drawn
         }
     }
 }

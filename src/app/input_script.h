@@ -1,7 +1,7 @@
 #pragma once
 // Timed input for headless runs, one command a line: `<seconds> <verb> <args>`, `#` starts a
 // comment. Verbs: press|release|click NAME|PATH, key NAME down|up, axis NAME VALUE,
-// touch X Y, reachability none|carrier|lan, focus on|off, close-ad.
+// touch X Y, reachability none|carrier|lan, focus on|off, close-ad, screenshot FILE.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +30,9 @@ public:
     // start of each frame.
     void apply(World& world, double now);
     bool finished() const { return next_ >= commands_.size(); }
+    // The files of the `screenshot` commands carried out since the last call, in order.
+    std::vector<std::filesystem::path> takeScreenshots() { return std::move(screenshots_); }
+    bool takesScreenshots() const;
     const std::vector<Command>& commands() const { return commands_; }
 
 private:
@@ -37,6 +40,7 @@ private:
     size_t next_ = 0;
     std::vector<int> liftNext_;  // fingers to lift at the next frame
     int nextFinger_ = 0;
+    std::vector<std::filesystem::path> screenshots_;
 };
 
 }  // namespace sky

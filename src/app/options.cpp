@@ -19,13 +19,21 @@ bool parseSeconds(const std::string& text, double& out) {
     return !text.empty() && end == text.c_str() + text.size() && out >= 0.0 && out < 1e9;
 }
 
+// "WxH" with each side from 16 to 8192 pixels.
+bool parseSize(const std::string& text, int& w, int& h) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), w) && parseNumber(text.substr(x + 1), h) && w >= 16 && h >= 16 &&
+           w <= 8192 && h <= 8192;
+}
+
 }  // namespace
 
 std::string usage() {
     return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
            "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
            "               [--dump FILE] [--check-content] [--autopilot] [--crash-test]\n"
-           "               [--ads-profile FILE]\n"
+           "               [--ads-profile FILE] [--render WxH] [--screenshot FILE] [--font FILE]\n"
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
 }
 
@@ -70,6 +78,20 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (arg == "--ads-profile") {
             if (!value(v)) return false;
             out.adsProfile = v;
+        } else if (arg == "--render") {
+            if (!value(v)) return false;
+            if (!parseSize(v, out.renderWidth, out.renderHeight)) {
+                out.renderWidth = out.renderHeight = 0;
+                return error = "--render needs a size WxH from 16x16 to 8192x8192, got '" + v + "'", false;
+            }
+        } else if (arg == "--screenshot") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--screenshot needs a file", false;
+            out.screenshot = v;
+        } else if (arg == "--font") {
+            if (!value(v)) return false;
+            if (v.empty()) return error = "--font needs a TrueType file", false;
+            out.font = v;
         } else if (arg == "--dump") {
             if (!value(v)) return false;
             out.dump = v;
@@ -99,6 +121,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             return false;
         }
     }
+    if (out.headless && !out.screenshot.empty() && !out.rendering())
+        return error = "--screenshot in a headless run needs --render WxH", false;
+    if (!out.headless && out.rendering())
+        return error = "--render WxH belongs to a headless run (add --headless)", false;
     return true;
 }
 
@@ -108,6 +134,14 @@ std::filesystem::path defaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "skyward";
     return std::filesystem::path(".skyward");
+}
+
+std::filesystem::path defaultFontFile() {
+#ifdef SKY_DEFAULT_FONT
+    return SKY_DEFAULT_FONT;
+#else
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+#endif
 }
 
 std::filesystem::path defaultContentDir() {

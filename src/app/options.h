@@ -22,6 +22,11 @@ struct Options {
     bool autopilot = false;             // fly the level; the run ends at its first outcome
     bool crashTest = false;             // with the autopilot: fly into the nearest obstacle
     std::vector<std::string> prefs;     // "get KEY", "set KEY VALUE" or "dump"
+    int renderWidth = 0;                // --render WxH: a headless run draws offscreen too
+    int renderHeight = 0;
+    std::filesystem::path screenshot;   // a PNG of the last frame drawn
+    std::filesystem::path font;         // empty: DejaVu Sans from the system's fonts
+    bool rendering() const { return renderWidth > 0; }
 };
 
 // Parses the command line; false with a one-line `error` for a bad option.
@@ -29,5 +34,6 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
 std::string usage();
 std::filesystem::path defaultDataDir();
 std::filesystem::path defaultContentDir();
+std::filesystem::path defaultFontFile();
 
 }  // namespace sky

@@ -1,5 +1,8 @@
 #include "engine/engine_types.h"
 
+#include "engine/audio_source.h"
+#include "engine/line_renderer.h"
+#include "engine/mesh_renderer.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 
@@ -124,6 +127,20 @@ void registerEngineTypes() {
         .field("radius", &WheelCollider::radius)
         .field("motorTorque", &WheelCollider::motorTorque)
         .field("brakeTorque", &WheelCollider::brakeTorque);
+    r.add<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("color", &MeshRenderer::color);
+    r.add<LineRenderer>("LineRenderer")
+        .field("positionCount", &LineRenderer::positionCount)
+        .field("width", &LineRenderer::width)
+        .field("color", &LineRenderer::color);
+    r.add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop);
     registerUiTypes(r);
 }
 

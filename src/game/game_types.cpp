@@ -1,256 +1,25 @@
 #include "game/game_types.h"
 
-#include "engine/class_flags.h"
 #include "engine/engine_types.h"
-#include "engine/type_registry.h"
-#include "game/gameplay/aeroplane_controller.h"
-#include "game/gameplay/aeroplane_user_control.h"
-#include "game/gameplay/buttons_controller.h"
-#include "game/gameplay/flight_test_rig.h"
-#include "game/gameplay/game_manager.h"
-#include "game/gameplay/level_director.h"
-#include "game/gameplay/plane_explosion_controller.h"
-#include "game/gameplay/typing_style.h"
-#include "game/shell/async_loading.h"
-#include "game/shell/main_menu_handler.h"
-#include "game/shell/pre_scene.h"
-#include "game/shell/preference_manager.h"
-#include "engine/ui/image.h"
 #include "game/ads/ads_types.h"
 #include "game/analytics/analytics_types.h"
 #include "game/equipment/equipment_types.h"
-#include "game/gameplay/mission_trigger_types.h"
-#include "engine/audio_source.h"
-#include "engine/ui/slider.h"
-#include "engine/ui/text.h"
-#include "game/equipment/auto_cam.h"
+#include "game/gameplay/gameplay_types.h"
+#include "game/shell/shell_types.h"
 
 namespace sky {
 
-namespace {
-
-void registerGameplayTypes() {
-    auto& r = TypeRegistry::global();
-    using D = DidaHandler;
-    r.add<D>("DidaHandler")
-        .field("Mode1", &D::Mode1).field("Mode2", &D::Mode2).field("Mode3", &D::Mode3).field("Mode4", &D::Mode4)
-        .field("AllObjectives", &D::AllObjectives)
-        .field("currentLevel", &D::currentLevel)
-        .field("otherskybox", &D::otherskybox)
-        .field("Playerlist", &D::Playerlist)
-        .field("Player", &D::Player)
-        .field("Player1", &D::Player1).field("Player1_target", &D::Player1_target)
-        .field("Player2", &D::Player2).field("Player2_target", &D::Player2_target)
-        .field("Player3", &D::Player3).field("Player3_target", &D::Player3_target)
-        .field("_slider", &D::_slider)
-        .field("PlayerSpawnPiont", &D::PlayerSpawnPiont)
-        .field("WinningCameras", &D::WinningCameras)
-        .field("playercamera", &D::playercamera)
-        .field("PlaneLevel4", &D::PlaneLevel4)
-        .field("ControlCanvas", &D::ControlCanvas)
-        .field("LevelText", &D::LevelText)
-        .field("Camera", &D::Camera)
-        .field("ControlPanel", &D::ControlPanel)
-        .field("ButtonsControl", &D::ButtonsControl)
-        .field("checkButtonControls", &D::checkButtonControls)
-        .field("TypingText_Parent", &D::TypingText_Parent)
-        .field("TypingText", &D::TypingText)
-        .field("objectives", &D::objectives)
-        .field("earntextmissionsuccess", &D::earntextmissionsuccess)
-        .field("banner", &D::banner)
-        .field("TargetKill", &D::TargetKill)
-        .field("firebutton", &D::firebutton)
-        .field("levelwiseCheckpoint_Counter", &D::levelwiseCheckpoint_Counter)
-        .field("tiltControls", &D::tiltControls)
-        .field("mode2levels", &D::mode2levels)
-        .field("mode3levels", &D::mode3levels)
-        .field("mode4levels", &D::mode4levels)
-        .field("MiniMap", &D::MiniMap)
-        .field("_autocam", &D::_autocam)
-        .op("skyboxOn", &D::skyboxOn)
-        .op("level_caseScenerio", &D::level_caseScenerio)
-        .op("Set_Currentlevel", &D::Set_Currentlevel)
-        .op("Set_Currentlevel_Mode3", &D::Set_Currentlevel_Mode3)
-        .op("ControlsButton", &D::ControlsButton)
-        .op("ControlsTilt", &D::ControlsTilt)
-        .op("Settingbutton", &D::Settingbutton)
-        .op("GameLevelComplete", &D::GameLevelComplete)
-        .op("wait", &D::wait);
-    using G = GameManager;
-    r.add<G>("GameManager")
-        .field("LoadingPanel", &G::LoadingPanel)
-        .field("loadingimage", &G::loadingimage)
-        .op("GamePause", &G::GamePause)
-        .op("ReSumeBtn", &G::ReSumeBtn)
-        .op("ReStartBtn", &G::ReStartBtn)
-        .op("ReStartBtn_GamePlay", &G::ReStartBtn_GamePlay)
-        .op("NextBtn", &G::NextBtn)
-        .op("HomeBtn", &G::HomeBtn)
-        .op("Rewarded_Coins", &G::Rewarded_Coins)
-        .op("AddCoins_gameplay", &G::AddCoins_gameplay);
-    using P = PlaneExplosionController;
-    r.add<P>("PlaneExplosionController")
-        .field("explosionParticles", &P::explosionParticles)
-        .field("explosionParticles1", &P::explosionParticles1)
-        .field("GameFailPanel", &P::GameFailPanel)
-        .field("GameCompletePanel", &P::GameCompletePanel)
-        .field("Inapp_Failed", &P::Inapp_Failed)
-        .field("Inapp_Sucess", &P::Inapp_Sucess)
-        .field("WinningParticals", &P::WinningParticals)
-        .field("PlayerCam", &P::PlayerCam)
-        .field("Can", &P::Can)
-        .field("Slide", &P::Slide)
-        .op("wait", &P::wait)
-        .op("WinningWait", &P::WinningWait)
-        .op("LevelSuccess", &P::LevelSuccess);
-    r.add<CompleteLevel>("CompleteLevel")
-        .field("collider", &CompleteLevel::collider)
-        .field("cutScene", &CompleteLevel::cutScene)
-        .op("Level_Success", &CompleteLevel::Level_Success)
-        .op("OnCutScene_Closed", &CompleteLevel::OnCutScene_Closed)
-        .op("OnCutScene_Closed2", &CompleteLevel::OnCutScene_Closed2);
-    r.add<LevelComplete>("LevelComplete").field("GameCompletePanel", &LevelComplete::GameCompletePanel);
-    r.add<TypingStyle>("TypingStyle")
-        .field("message", &TypingStyle::message)
-        .field("startdelay", &TypingStyle::startdelay)
-        .field("typingDelay", &TypingStyle::typingDelay)
-        .field("source", &TypingStyle::source);
-    r.add<CountdownController>("CountdownController")
-        .field("countdownTime", &CountdownController::countdownTime)
-        .field("countdownDisplay", &CountdownController::countdownDisplay);
-    r.add<AudioSource>("AudioSource")
-        .field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
-        .field("loop", &AudioSource::loop)
-        .field("playOnAwake", &AudioSource::playOnAwake);
-}
-
-void registerShellTypes() {
-    auto& r = TypeRegistry::global();
-    r.add<PreScene>("PreScene")
-        .field("LoadingPanel", &PreScene::LoadingPanel)
-        .field("privacyPanel", &PreScene::privacyPanel)
-        .field("privacyPolicyUrl", &PreScene::privacyPolicyUrl)
-        .op("PrivacyAccept", &PreScene::PrivacyAccept)
-        .op("PrivacyRead", &PreScene::PrivacyRead)
-        .op("LoadScene", &PreScene::LoadScene);
-    r.add<ZebAsync_Loading>("ZebAsync_Loading")
-        .field("loadingSlider", &ZebAsync_Loading::loadingSlider)
-        .field("loadingText", &ZebAsync_Loading::loadingText)
-        .op("loadButton", &ZebAsync_Loading::loadButton)
-        .op("loadButtonForMainMenu", &ZebAsync_Loading::loadButtonForMainMenu);
-    using M = MainMenuHandler;
-    r.add<M>("MainMenuHandler")
-        .field("MainMenu_Panel", &M::MainMenu_Panel)
-        .field("LevelSelction_Panel", &M::LevelSelction_Panel)
-        .field("LevelSelction_Panel2", &M::LevelSelction_Panel2)
-        .field("LevelSelction_Panel3", &M::LevelSelction_Panel3)
-        .field("LevelSelction_Panel4", &M::LevelSelction_Panel4)
-        .field("Loading_Panel", &M::Loading_Panel)
-        .field("Plane", &M::Plane)
-        .field("SettingPanel", &M::SettingPanel)
-        .field("ExitPanel", &M::ExitPanel)
-        .field("SoundController", &M::SoundController)
-        .field("CoinText", &M::CoinText)
-        .op("Play_Btn", &M::Play_Btn)
-        .op("Select_mode", &M::Select_mode)
-        .op("ModePlay", &M::ModePlay)
-        .op("SettingBtn", &M::SettingBtn)
-        .op("SoundON", &M::SoundON)
-        .op("SoundOff", &M::SoundOff)
-        .op("TiltControl", &M::TiltControl)
-        .op("ButtonsControl", &M::ButtonsControl)
-        .op("AddCoins_Menu", &M::AddCoins_Menu)
-        .op("Exit", &M::Exit)
-        .op("Exit_Yes", &M::Exit_Yes)
-        .op("ExitNo", &M::ExitNo);
-    using L = ZebLevelSelectionManager;
-    r.add<L>("ZebLevelSelectionManager")
-        .field("Levels", &L::Levels)
-        .field("Mode2_Levels", &L::Mode2_Levels)
-        .field("Mode3_Levels", &L::Mode3_Levels)
-        .field("Mode4_Levels", &L::Mode4_Levels)
-        .field("EarningText", &L::EarningText)
-        .field("EarningText2", &L::EarningText2)
-        .field("EarningText3", &L::EarningText3)
-        .field("EarningText4", &L::EarningText4)
-        .op("selectedLevel", &L::selectedLevel)
-        .op("Mode2_selectedLevel", &L::Mode2_selectedLevel)
-        .op("Mode3_selectedLevel", &L::Mode3_selectedLevel)
-        .op("Mode4_selectedLevel", &L::Mode4_selectedLevel)
-        .op("play_LevelSelection", &L::play_LevelSelection)
-        .op("Mode2_play_LevelSelection", &L::Mode2_play_LevelSelection)
-        .op("Mode3_play_LevelSelection", &L::Mode3_play_LevelSelection)
-        .op("Mode4_play_LevelSelection", &L::Mode4_play_LevelSelection)
-        .op("Unlocl_levels", &L::Unlocl_levels)
-        .op("Set_Levels", &L::Set_Levels);
-}
-
-}  // namespace
-
+// The engine describes its own types; each game folder describes its own.
 void registerGameTypes() {
     static bool done = false;
     if (done) return;
     done = true;
     registerEngineTypes();
-    auto& r = TypeRegistry::global();
-    using A = AeroplaneController;
-    r.add<A>("AeroplaneController")
-        .field("m_MaxEnginePower", &A::m_MaxEnginePower)
-        .field("m_Lift", &A::m_Lift)
-        .field("m_ZeroLiftSpeed", &A::m_ZeroLiftSpeed)
-        .field("m_RollEffect", &A::m_RollEffect)
-        .field("m_PitchEffect", &A::m_PitchEffect)
-        .field("m_YawEffect", &A::m_YawEffect)
-        .field("m_BankedTurnEffect", &A::m_BankedTurnEffect)
-        .field("m_AerodynamicEffect", &A::m_AerodynamicEffect)
-        .field("m_AutoTurnPitch", &A::m_AutoTurnPitch)
-        .field("m_AutoRollLevel", &A::m_AutoRollLevel)
-        .field("m_AutoPitchLevel", &A::m_AutoPitchLevel)
-        .field("m_AirBrakesEffect", &A::m_AirBrakesEffect)
-        .field("m_ThrottleChangeSpeed", &A::m_ThrottleChangeSpeed)
-        .field("m_DragIncreaseFactor", &A::m_DragIncreaseFactor)
-        .field("Throttle", &A::Throttle)
-        .field("SpeedEngine", &A::SpeedEngine)
-        .op("Immobilize", &A::Immobilize)
-        .op("Reset", &A::Reset);
-    r.add<AeroplaneUserControl4Axis>("AeroplaneUserControl4Axis")
-        .field("maxRollAngle", &AeroplaneUserControl4Axis::maxRollAngle)
-        .field("maxPitchAngle", &AeroplaneUserControl4Axis::maxPitchAngle);
-    using B = buttonscontroller;
-    r.add<B>("buttonscontroller")
-        .op("UP_pointerDown", &B::UP_pointerDown)
-        .op("UP_pointerUp", &B::UP_pointerUp)
-        .op("Down_pointerDown", &B::Down_pointerDown)
-        .op("Down_pointerUp", &B::Down_pointerUp)
-        .op("Right_pointerDown", &B::Right_pointerDown)
-        .op("Right_pointerUp", &B::Right_pointerUp)
-        .op("Left_pointerDown", &B::Left_pointerDown)
-        .op("Left_pointerUp", &B::Left_pointerUp);
-    r.add<PreferenceManager>("PreferenceManager");
-    r.add<TriggerCounter>("TriggerCounter").field("countTag", &TriggerCounter::countTag);
-    r.add<FlightTestRig>("FlightTestRig")
-        .field("buttonSteering", &FlightTestRig::buttonSteering)
-        .field("plane", &FlightTestRig::plane)
-        .field("reportEvery", &FlightTestRig::reportEvery);
-
     registerGameplayTypes();
     registerShellTypes();
-    registerMissionTriggerTypes();
     registerEquipmentTypes();
     registerAnalyticsTypes();
     registerAdsTypes();
-
-    ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
-    ClassFlags::registerReset(&DidaHandler::resetClassFlags);
-    ClassFlags::registerReset([] {
-        PlaneExplosionController::instance = nullptr;
-        TypingStyle::instace = nullptr;
-        ZebAsync_Loading::instance = nullptr;
-        MainMenuHandler::instance = nullptr;
-        ZebLevelSelectionManager::instance = nullptr;
-        GameManager::instance = nullptr;
-    });
 }
 
 }  // namespace sky

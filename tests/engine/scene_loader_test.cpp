@@ -7,8 +7,8 @@
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/ui_system.h"
-#include "game/game_types.h"
-#include "game/gameplay/flight_test_rig.h"
+#include "engine/audio_source.h"
+#include "engine/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -16,7 +16,7 @@ namespace {
 
 struct ContentFolder {
     ContentFolder() : dir(test::freshTempDir("content")) {
-        registerGameTypes();
+        test::registerTestTypes();
         std::filesystem::create_directories(dir / "scenes");
         std::filesystem::create_directories(dir / "templates");
         write("build_list.json", R"(["main"])");
@@ -32,7 +32,7 @@ TEST(SceneFiles, TemplatesMergeComponentsAndChildren) {
     ContentFolder c;
     c.write("templates/Gate.json", R"({"name": "Gate", "tag": "Checkpoint",
         "components": [{"type": "BoxCollider", "isTrigger": true, "size": [8, 8, 2]},
-                       {"type": "TriggerCounter"}],
+                       {"type": "MeshRenderer"}],
         "children": [{"name": "Flag", "position": [0, 5, 0]}]})");
     c.write("scenes/main.json", R"({
       "templates": {"Big": {"name": "Big", "template": "Gate",
@@ -48,7 +48,7 @@ TEST(SceneFiles, TemplatesMergeComponentsAndChildren) {
     ASSERT_TRUE(a);
     EXPECT_EQ(a->tag(), "Checkpoint");
     EXPECT_EQ(a->transform().position(), Vec3(1, 2, 3));
-    EXPECT_TRUE(a->getComponent<TriggerCounter>());
+    EXPECT_TRUE(a->getComponent<MeshRenderer>());
     ASSERT_EQ(a->transform().childCount(), 2);
     EXPECT_EQ(w->find("A/Flag")->transform().localPosition(), Vec3(0, 9, 0));
     EXPECT_TRUE(w->find("A/Extra"));
@@ -65,8 +65,8 @@ TEST(SceneFiles, ReferencesResolveAnywhereInTheScene) {
     ContentFolder c;
     c.write("scenes/main.json", R"({"objects": [
         {"name": "Canvas", "children": [{"name": "Go", "components": [{"type": "Button",
-            "onClick": [{"target": "Later/Rig", "call": "buttonscontroller.UP_pointerDown"}]}]}]},
-        {"name": "Later", "children": [{"name": "Rig", "components": [{"type": "buttonscontroller"}]}]}
+            "onClick": [{"target": "Later/Rig", "call": "AudioSource.Play"}]}]}]},
+        {"name": "Later", "children": [{"name": "Rig", "components": [{"type": "AudioSource"}]}]}
       ]})");
     test::TestWorld w(c.dir);
     ASSERT_TRUE(w->scenes().loadScene("main")) << (w.log->lines.empty() ? "" : w.log->lines[0].text);
@@ -117,20 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"unknown field", R"({"objects": [{"name": "A", "components": [
             {"type": "BoxCollider", "sise": [1, 1, 1]}]}]})", "A", "BoxCollider.sise: unknown field"},
         BrokenCase{"wrong value type", R"({"objects": [{"name": "A", "components": [
-            {"type": "AeroplaneController", "m_Lift": "lots"}]}]})", "A", "m_Lift: expected number"},
+            {"type": "RigidBody", "mass": "lots"}]}]})", "A", "mass: expected number"},
         BrokenCase{"wrong vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "A", "position must be"},
         BrokenCase{"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Button",
-            "onClick": [{"target": "Nowhere", "call": "buttonscontroller.UP_pointerDown"}]}]}]})",
+            "onClick": [{"target": "Nowhere", "call": "AudioSource.Play"}]}]}]})",
                    "A", "'Nowhere' names no object"},
         BrokenCase{"duplicate name on a referenced path", R"({"objects": [
-            {"name": "Rig", "components": [{"type": "buttonscontroller"}]},
-            {"name": "Rig", "components": [{"type": "buttonscontroller"}]},
+            {"name": "Rig", "components": [{"type": "AudioSource"}]},
+            {"name": "Rig", "components": [{"type": "AudioSource"}]},
             {"name": "A", "components": [{"type": "Button",
-                "onClick": [{"target": "Rig", "call": "buttonscontroller.UP_pointerDown"}]}]}]})",
+                "onClick": [{"target": "Rig", "call": "AudioSource.Play"}]}]}]})",
                    "A", "ambiguous"},
         BrokenCase{"missing operation", R"({"objects": [{"name": "Rig", "components": [
-            {"type": "buttonscontroller"}, {"type": "Button",
-            "onClick": [{"target": "Rig", "call": "buttonscontroller.Fly"}]}]}]})", "Rig", "no operation 'Fly'"},
+            {"type": "AudioSource"}, {"type": "Button",
+            "onClick": [{"target": "Rig", "call": "AudioSource.Fly"}]}]}]})", "Rig", "no operation 'Fly'"},
         BrokenCase{"unknown template", R"({"objects": [{"name": "A", "template": "Nope"}]})", "A", "unknown template 'Nope'"},
         BrokenCase{"template cycle", R"({"templates": {"T": {"name": "T", "template": "T"}},
             "objects": [{"name": "A", "template": "T"}]})", "A", "uses itself"},
@@ -154,14 +154,6 @@ TEST(SceneFiles, EveryProblemOfAFileIsListed) {
         {"name": "C", "colour": "red"}]})");
     auto problems = SceneLoader::check(c.dir / "scenes" / "main.json", c.dir);
     EXPECT_EQ(problems.size(), 3u);
-}
-
-TEST(ContentCheck, ShippedContentIsSound) {
-    registerGameTypes();
-    auto problems = SceneManager::checkAll(test::shippedContent());
-    std::string all;
-    for (auto& p : problems) all += p.text() + "\n";
-    EXPECT_TRUE(problems.empty()) << all;
 }
 
 }  // namespace

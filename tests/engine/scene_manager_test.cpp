@@ -6,8 +6,8 @@
 
 #include "engine/scene_manager.h"
 #include "engine/world.h"
-#include "game/game_types.h"
-#include "game/gameplay/flight_test_rig.h"
+#include "engine/line_renderer.h"
+#include "engine/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -17,13 +17,13 @@ struct Scenes : testing::Test {
     std::filesystem::path dir = test::freshTempDir("scenes");
     std::unique_ptr<test::TestWorld> w;
     Scenes() {
-        registerGameTypes();
+        test::registerTestTypes();
         std::filesystem::create_directories(dir / "scenes");
         std::ofstream(dir / "build_list.json") << R"(["first", "second"])";
         std::ofstream(dir / "scenes/first.json")
-            << R"({"objects": [{"name": "One", "components": [{"type": "TriggerCounter"}]}]})";
+            << R"({"objects": [{"name": "One", "components": [{"type": "MeshRenderer"}]}]})";
         std::ofstream(dir / "scenes/second.json")
-            << R"({"objects": [{"name": "Two", "components": [{"type": "FlightTestRig"}]}]})";
+            << R"({"objects": [{"name": "Two", "components": [{"type": "LineRenderer"}]}]})";
         w = std::make_unique<test::TestWorld>(dir);
     }
     ~Scenes() override {
@@ -48,8 +48,8 @@ TEST_F(Scenes, LoadByIndexAndByNameSwitchAtTheEndOfTheFrame) {
     EXPECT_EQ(world().scenes().activeName(), "second");
     EXPECT_EQ(world().scenes().activeBuildIndex(), 1);
     EXPECT_FALSE(one);  // the old scene's objects are gone
-    EXPECT_TRUE(world().findComponent<FlightTestRig>());
-    EXPECT_FALSE(world().findComponent<TriggerCounter>());
+    EXPECT_TRUE(world().findComponent<LineRenderer>());
+    EXPECT_FALSE(world().findComponent<MeshRenderer>());
 
     EXPECT_FALSE(world().scenes().loadScene(7));
     EXPECT_FALSE(world().scenes().loadScene("third"));

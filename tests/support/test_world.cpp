@@ -5,7 +5,6 @@
 
 #include "engine/class_flags.h"
 #include "engine/scene_manager.h"
-#include "game/game_types.h"
 
 namespace sky::test {
 
@@ -21,7 +20,7 @@ std::filesystem::path freshTempDir(const std::string& label) {
 std::filesystem::path shippedContent() { return std::filesystem::path(SKY_SOURCE_DIR) / "content"; }
 
 TestWorld::TestWorld(std::filesystem::path content, std::filesystem::path data) {
-    registerGameTypes();
+    registerTestTypes();
     ClassFlags::resetAll();
     if (data.empty()) {
         data = freshTempDir("data");

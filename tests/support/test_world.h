@@ -12,6 +12,9 @@ namespace sky::test {
 
 std::filesystem::path freshTempDir(const std::string& label);
 std::filesystem::path shippedContent();
+// Describes the component types the test binary knows: the engine's in the engine's tests,
+// all of them in the others. TestWorld calls it.
+void registerTestTypes();
 
 struct TestWorld {
     explicit TestWorld(std::filesystem::path content = shippedContent(),

@@ -1,7 +1,6 @@
 #include "game/gameplay/mission_trigger_types.h"
 
 #include "engine/line_renderer.h"
-#include "engine/mesh_renderer.h"
 #include "engine/type_registry.h"
 #include "game/gameplay/baloon_pickup.h"
 #include "game/gameplay/checkpoint_controller.h"
@@ -16,14 +15,6 @@ namespace sky {
 
 void registerMissionTriggerTypes() {
     auto& r = TypeRegistry::global();
-    r.add<MeshRenderer>("MeshRenderer")
-        .field("mesh", &MeshRenderer::mesh)
-        .field("color", &MeshRenderer::color);
-    r.add<LineRenderer>("LineRenderer")
-        .field("positionCount", &LineRenderer::positionCount)
-        .field("width", &LineRenderer::width)
-        .field("color", &LineRenderer::color);
-
     r.add<CheckPointController>("CheckPointController")
         .field("SoundControll", &CheckPointController::SoundControll)
         .field("ismarked", &CheckPointController::ismarked)

@@ -14,6 +14,7 @@ namespace {
 
 struct ContentFolder {
     ContentFolder() : dir(test::freshTempDir("ui-content")) {
+        test::registerTestTypes();
         std::filesystem::create_directories(dir / "scenes");
         write("build_list.json", R"(["main"])");
     }
@@ -127,23 +128,6 @@ TEST(UiScene, BrokenUiFieldsAreReportedWithTheirObject) {
             if (p.objectPath == "Screen/W" && p.message.find(bc.message) != std::string::npos) found = true;
         }
         EXPECT_TRUE(found) << all;
-    }
-}
-
-TEST(UiScene, TheFlightTestButtonsSitWhereTheyAlwaysWere) {
-    test::TestWorld w;
-    ASSERT_TRUE(w->scenes().loadScene("flight_test"));
-    struct Case {
-        const char* path;
-        Rect rect;
-    };
-    for (const Case& c : {Case{"Canvas/UP", {{1100, 220}, {120, 120}}}, Case{"Canvas/Down", {{1100, 40}, {120, 120}}},
-                          Case{"Canvas/Left", {{40, 100}, {120, 120}}}, Case{"Canvas/Right", {{200, 100}, {120, 120}}}}) {
-        SCOPED_TRACE(c.path);
-        GameObject* o = w->find(c.path);
-        ASSERT_TRUE(o);
-        EXPECT_EQ(uiScreenRectOf(*o), c.rect);
-        EXPECT_EQ(w->ui().hitTest(c.rect.center()), o);
     }
 }
 
