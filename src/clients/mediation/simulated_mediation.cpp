@@ -25,6 +25,14 @@ std::string failureMessage(int code) {
 
 size_t formatIndex(AdFormat f) { return static_cast<size_t>(f); }
 
+// A browser build without threads has no client thread: the main thread delivers the
+// client's events too, at the same moments and in the same due order.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kClientThread = false;
+#else
+constexpr bool kClientThread = true;
+#endif
+
 }  // namespace
 
 SimulatedMediation::SimulatedMediation(World& world, MediationSettings settings)
@@ -33,7 +41,7 @@ SimulatedMediation::SimulatedMediation(World& world, MediationSettings settings)
       mainThread_(std::this_thread::get_id()),
       random_(world.settings().seed),
       script_(settings_.loadScript) {
-    thread_ = std::thread([this] { workerLoop(); });
+    if (kClientThread) thread_ = std::thread([this] { workerLoop(); });
 }
 
 SimulatedMediation::~SimulatedMediation() {
@@ -42,7 +50,7 @@ SimulatedMediation::~SimulatedMediation() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 // ---- delivery ----------------------------------------------------------------------------
@@ -108,6 +116,15 @@ void SimulatedMediation::deliverUntil(double unscaledTime) {
     std::unique_lock lock(mutex_);
     clock_ = std::max(clock_, unscaledTime);
     ++pump_;
+    if (!kClientThread) {
+        for (long index = nextEligible(std::nullopt); index >= 0; index = nextEligible(std::nullopt)) {
+            Item item = take(index);
+            lock.unlock();
+            item.run(item.due);
+            lock.lock();
+        }
+        return;
+    }
     if (!settings_.waitForDelivery) {
         wake_.notify_all();
         for (;;) {
@@ -145,6 +162,7 @@ void SimulatedMediation::deliverUntil(double unscaledTime) {
 }
 
 void SimulatedMediation::waitUntilDelivered() {
+    if (!kClientThread) return;  // every delivery round already ran the client's events too
     std::unique_lock lock(mutex_);
     if (settings_.waitForDelivery) return;  // every round already waits
     wake_.wait(lock, [&] {

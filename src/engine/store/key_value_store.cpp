@@ -326,6 +326,7 @@ void KeyValueStore::setInt(std::string_view key, int32_t value) {
             compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
         }
     }
+    if (written_) written_();
 }
 
 std::vector<std::pair<std::string, int32_t>> KeyValueStore::entries() const {

@@ -32,6 +32,9 @@ public:
     std::vector<std::pair<std::string, int32_t>> entries() const;  // sorted by key
     const std::filesystem::path& filePath() const;
     bool persistent() const;  // false when the store runs in memory only
+    // Called after every change that reached the file. The browser build copies the folder
+    // to the browser's persistent storage there, so each change is written through at once.
+    void setWrittenHook(std::function<void()> hook) { written_ = std::move(hook); }
 
 private:
     struct KeyHash {
@@ -49,6 +52,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
     Reporter reportError_;
+    std::function<void()> written_;
     Map values_;
     int fd_ = -1;
     uint64_t logBytes_ = 0;   // current size of the log file
