@@ -1,11 +1,13 @@
 # The two commands of the README: `make play` and `make test`. Each installs the Debian
-# packages it is missing, configures, builds, then plays or tests.
+# packages it is missing (the window's SDL2, OpenGL ES / EGL, Mesa's software driver, the
+# font, and Xvfb for the window's test too), configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
-BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev
+BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool
 SKYWARD := build/$(PRESET)/skyward
 
-.PHONY: deps build test test-threads play bench check-content format clean
+.PHONY: deps build test test-threads play screenshots bench check-content format clean
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -29,10 +31,27 @@ test-threads: deps
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests -- --no-print-directory
 	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*' --gtest_brief=1
 
-# Plays the demo flight. There is no window back end yet, so this is the headless
-# flight of the test scene on either kind of machine.
+# Opens the game's window where there is a display; where there is none, flies the
+# headless demo of the test scene instead. Either way it says which.
 play: build
-	$(SKYWARD) --headless --scene flight_test --seconds 20 --script content/scripts/demo_flight.txt
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "make play: opening the game's window (Escape pauses; close the window to quit)"; \
+	  $(SKYWARD); \
+	else \
+	  echo "make play: no display here, so this is the headless demo flight of flight_test (20 s of game time)"; \
+	  $(SKYWARD) --headless --scene flight_test --seconds 20 --script content/scripts/demo_flight.txt; \
+	fi
+
+# The README's pictures, drawn offscreen on the software rasteriser: the menu, and a level
+# of mode 1 in flight under the autopilot (which runs out of time on purpose: exit code 4).
+SHOTS := docs/screenshots
+screenshots: build
+	@mkdir -p $(SHOTS); data=$$(mktemp -d); \
+	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
+	$(SKYWARD) --data-dir $$data prefs set Mode 0 && $(SKYWARD) --data-dir $$data prefs set Level 2 && \
+	{ $(SKYWARD) --headless --render 1280x720 --data-dir $$data --scene AircraftPropeller4Axis --autopilot \
+	    --seconds 9 --screenshot $(SHOTS)/flight.png >/dev/null; rc=$$?; [ $$rc -eq 4 ] || [ $$rc -eq 0 ]; } && \
+	rm -rf $$data && echo "make screenshots: wrote $(SHOTS)/menu.png and $(SHOTS)/flight.png"
 
 bench: build
 	build/$(PRESET)/sky_bench

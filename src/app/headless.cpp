@@ -25,22 +25,21 @@ bool writeShot(Pictures& pictures, const std::filesystem::path& file) {
 }  // namespace
 
 int runHeadless(const Options& options) {
-    SessionSettings settings;
-    settings.pictures = options.rendering();
-    Session session(options, settings);
-    if (!session.open()) return 2;
-    World& world = session.world();
-
     std::unique_ptr<Pictures> pictures;
     if (options.rendering()) {
         std::string error;
         pictures = openOffscreenPictures(options.renderWidth, options.renderHeight,
-                                         options.font.empty() ? defaultFontFile() : options.font, world, error);
+                                         options.font.empty() ? defaultFontFile() : options.font, error);
         if (!pictures) {
             std::fprintf(stderr, "skyward: --render: %s\n", error.c_str());
             return 2;
         }
     }
+    SessionSettings settings;
+    settings.pictures = options.rendering();
+    Session session(options, settings);
+    if (!session.open()) return 2;
+    World& world = session.world();
 
     int code = 0;
     bool shotsWritten = true;

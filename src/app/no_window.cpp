@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kNoRenderer = "this build of skyward has no window or renderer (it was built without SDL2 and OpenGL ES)";
 }
 
-std::unique_ptr<Pictures> openOffscreenPictures(int, int, const std::filesystem::path&, World&, std::string& error) {
+std::unique_ptr<Pictures> openOffscreenPictures(int, int, const std::filesystem::path&, std::string& error) {
     error = kNoRenderer;
     return nullptr;
 }

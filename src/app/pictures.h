@@ -24,6 +24,6 @@ public:
 // Mesa's software rasteriser where there is no GPU) that needs no display. Null with a
 // one-line reason when there is no GL context or the font is missing.
 std::unique_ptr<Pictures> openOffscreenPictures(int width, int height, const std::filesystem::path& font,
-                                                World& world, std::string& error);
+                                                std::string& error);
 
 }  // namespace sky

@@ -101,6 +101,7 @@ bool Session::open() {
 }
 
 void Session::beforeFrame() {
+    if (backEndEvents_) backEndEvents_();
     ads_->deliverDue();  // ad events due by now reach the game before this frame runs
     script_->apply(*world_, world_->time().unscaledTime);
     if (pilot_) pilot_->step();

@@ -5,6 +5,7 @@
 // input script, the autopilot). A back end owns only its loop, window, input and output:
 // it makes a Session, calls world().frame(dt) as its clock says, and asks finished().
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     const SessionSettings& settings() const { return settings_; }
     Autopilot* autopilot() { return pilot_.get(); }
 
+    // The back end's own events (window, mouse, keys), fed at the start of each frame right
+    // after the input's edges roll over, before the script and the autopilot.
+    void setBackEndEvents(std::function<void()> events) { backEndEvents_ = std::move(events); }
+
     // After a frame: true when the run should end, with the exit code in `code` (the
     // autopilot's outcome, a quit, or the end of --seconds).
     bool finished(int& code);
@@ -62,6 +67,7 @@ private:
     std::unique_ptr<InputScript> script_;
     std::unique_ptr<Autopilot> pilot_;
     SimulatedMediation* ads_ = nullptr;
+    std::function<void()> backEndEvents_;
     bool clientsInstalled_ = false;
     double endTime_ = -1.0;  // unscaled seconds; < 0 for no end
 };

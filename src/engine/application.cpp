@@ -7,6 +7,7 @@ namespace sky {
 void Application::openURL(const std::string& url) {
     openedUrls_.push_back(url);
     log_.info("Application: open URL " + url);
+    if (urlOpener_) urlOpener_(url);
 }
 
 bool Application::takeFocusChange(bool& focused) {

@@ -2,6 +2,7 @@
 // The application as the game sees it: addresses, quitting, frame rate, sleep, focus,
 // network reachability, device memory, graphics quality, editor flag. The headless back
 // end sets these from the command line, the input script and tests.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ public:
 
     explicit Application(Log& log) : log_(log) {}
 
+    // Logs the address and hands it to the platform's opener, if the back end installed one
+    // (the desktop's system browser); headless runs only log it.
     void openURL(const std::string& url);
+    void setUrlOpener(std::function<void(const std::string&)> opener) { urlOpener_ = std::move(opener); }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
     void quit() { quitRequested_ = true; }
@@ -50,6 +54,7 @@ public:
 private:
     Log& log_;
     std::vector<std::string> openedUrls_;
+    std::function<void(const std::string&)> urlOpener_;
     bool quitRequested_ = false;
     bool focused_ = true;
     int pendingFocus_ = -1;

@@ -1,0 +1,81 @@
+// The desktop window under a virtual X display (Xvfb): it opens, draws frames, real mouse
+// clicks and key presses (XTest, through xdotool) reach the game's buttons, and a quit from
+// the system (what closing the window sends) ends the run cleanly with the store intact.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "engine/scene_manager.h"
+#include "engine/ui/rect.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool onPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Where a control of the menu sits in window coordinates (origin top left) on a 1280x720 window.
+Vec2 windowPointOf(const char* path) {
+    test::TestWorld w;
+    EXPECT_TRUE(w->scenes().loadScene("MainAeroPlane"));
+    GameObject* o = w->find(path);
+    EXPECT_TRUE(o) << path;
+    Vec2 c = o ? uiScreenRectOf(*o).center() : Vec2(0.0f);
+    return Vec2(c.x, 720.0f - c.y);
+}
+
+TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
+    if (!SKY_WINDOW) GTEST_SKIP() << "this build has no window back end";
+    ASSERT_TRUE(onPath("xvfb-run") && onPath("xdotool")) << "make deps installs xvfb and xdotool";
+    const auto dir = test::freshTempDir("desktop");
+    const Vec2 mode1 = windowPointOf("Canvas/MainMenu/Mode1");
+    std::ofstream(dir / "drive.sh") << "set -e\n"
+        << "'" << SKY_BINARY << "' --data-dir '" << (dir / "data").string() << "' --scene MainAeroPlane --seconds 60"
+        << " --dump '" << (dir / "w.json").string() << "' --screenshot '" << (dir / "last.png").string() << "'"
+        << " >'" << (dir / "out").string() << "' 2>'" << (dir / "err").string() << "' &\n"
+        << "pid=$!\n"
+        << "win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Skyward$' | head -n 1)\n"
+        << "sleep 1\n"
+        << "xdotool mousemove --window \"$win\" " << static_cast<int>(mode1.x) << " " << static_cast<int>(mode1.y)
+        << "\nsleep 0.3\nxdotool click 1\nsleep 0.5\n"
+        << "xdotool key Escape\nsleep 0.5\n"
+        << "kill -TERM $pid\n"  // SDL turns it into the quit event a window's close box sends
+        << "wait $pid\n";
+    const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' sh '" + (dir / "drive.sh").string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "err");
+
+    // The click pressed Mode 1: its level selection shows and the saved mode is 0; Escape
+    // opened the exit panel; the dump at the end read the store back after the quit.
+    auto j = nlohmann::json::parse(slurp(dir / "w.json"));
+    EXPECT_EQ(j["store"]["Mode"], 0);
+    std::map<std::string, bool> shown;
+    for (auto& o : j["objects"]) shown[o["path"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
+    EXPECT_TRUE(shown["Canvas/LevelSelection1"]);
+    EXPECT_TRUE(shown["Canvas/ExitPanel"]);
+    EXPECT_GT(j["time"]["frames"].get<long long>(), 30);  // frames were drawn, not one
+    EXPECT_TRUE(std::filesystem::file_size(dir / "last.png") > 1000);
+
+    // The store on disk holds the mode after the window is gone.
+    const std::string get = "'" + std::string(SKY_BINARY) + "' --data-dir '" + (dir / "data").string() +
+                            "' prefs get Mode >'" + (dir / "mode").string() + "'";
+    ASSERT_EQ(std::system(get.c_str()), 0);
+    EXPECT_EQ(slurp(dir / "mode"), "0\n");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sky
