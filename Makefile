@@ -7,7 +7,7 @@ BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool
 SKYWARD := build/$(PRESET)/skyward
 
-.PHONY: deps build test test-threads play screenshots bench check-content format clean
+.PHONY: deps build test test-threads play screenshots bench check-content format clean web-deps web web-serve web-test web-build-deps
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -58,6 +58,42 @@ bench: build
 
 check-content: build
 	$(SKYWARD) --check-content
+
+# The page for a phone's browser (build/web), built with Debian's emscripten from the same
+# sources; served on 127.0.0.1; tested in Debian's Chromium, headless, through playwright-core
+# (from npm; it never downloads a browser). None of this is part of `make test`.
+WEB_BUILD_DEPS := emscripten node-acorn nodejs fonttools libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
+WEB_TEST_DEPS := chromium chromium-driver npm
+WEB_CMAKE := build/web-cmake
+WEB_PORT ?= 8080
+export NODE_PATH := /usr/share/nodejs
+
+web-build-deps:
+	@missing=""; for p in $(WEB_BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
+	fi
+
+web-deps: web-build-deps
+	@missing=""; for p in $(WEB_TEST_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
+	fi
+	@[ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
+web: web-build-deps
+	emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel -DSKY_WEB_PAGE_DIR=$(CURDIR)/build/web >/dev/null
+	cmake --build $(WEB_CMAKE) -j $(JOBS) --target skyward_web -- --no-print-directory
+
+web-serve: web
+	node web/serve.mjs build/web $(WEB_PORT)
+
+web-test: web web-deps
+	node tests/web/page_test.mjs build/web
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
