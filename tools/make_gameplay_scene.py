@@ -157,6 +157,11 @@ class Ground:
                 for n in row:
                     f.write(bytes([n >> 8, n & 255]))
 
+    def water_level(self):
+        """The lake surface: low enough that only the lowest tenth of the valley floods."""
+        flat = sorted(n for row in self.levels for n in row)
+        return round(flat[len(flat) // 10] / 65535.0 * HEIGHT_SCALE + 0.3, 1)
+
     def sample(self, i, j):
         return self.levels[j][i] / 65535.0 * HEIGHT_SCALE
 
@@ -167,6 +172,17 @@ class Ground:
         u, v = fx - i, fz - j
         return ((self.sample(i, j) * (1 - u) + self.sample(i + 1, j) * u) * (1 - v) +
                 (self.sample(i, j + 1) * (1 - u) + self.sample(i + 1, j + 1) * u) * v)
+
+
+def terrain():
+    """The ground as drawn, from the collider's own height map. The mesh puts a pixel's row on
+    x and adds the object's position to its vertices, so the object stays at the origin, a
+    quarter turn with z mirrored lays rows along z, and the scale spaces the pixels as the
+    collider does: every vertex lands on the collider's sample."""
+    return {"name": "Terrain", "position": [0, 0, 0], "rotation": [0, -90, 0], "scale": [SPACING, 1, -SPACING],
+            "components": [{"type": "MeshFromHeightMap", "HeightMap": "heightmaps/gameplay.pgm",
+                            "MaxHeight": HEIGHT_SCALE},
+                           {"type": "MeshRenderer", "mesh": "terrain"}]}
 
 
 # ---- geometry -----------------------------------------------------------------------------
@@ -322,7 +338,7 @@ def templates():
                      "components": [{"type": "BoxCollider", "size": [60, 120, 60]},
                                     {"type": "MeshRenderer", "mesh": "tower"}]},
         "Effect": {"name": "Effect", "tag": "Effect", "active": False,
-                   "components": [{"type": "Effect", "lifetime": 2}]},
+                   "components": [{"type": "Effect", "lifetime": 2}, {"type": "ParticleSystem", "style": "explosion"}]},
         "Plane": {"name": "Plane", "tag": "Player", "active": False,
                   "components": [
                       {"type": "RigidBody", "mass": 1, "drag": 0.1, "angularDrag": 0.05, "useGravity": True,
@@ -335,11 +351,13 @@ def templates():
                        "WinningParticals": ["Effects/Win1", "Effects/Win2"],
                        "Can": "Canvas/SettingsButton", "Slide": "Canvas/Slide"},
                       {"type": "WrongSideDetected", "WrongwayText": "Canvas/WrongWay"},
-                      {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8}],
+                      {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8},
+                      {"type": "MeshRenderer", "mesh": "plane_0"}, {"type": "PropellerSpin"}],
                   "children": [
                       # Lifetime 0: the wreck keeps burning after the crash.
                       {"name": "Explosion1", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
-                      {"name": "Explosion2", "template": "Effect", "components": [{"type": "Effect", "lifetime": 0}]},
+                      {"name": "Explosion2", "template": "Effect",
+                       "components": [{"type": "Effect", "lifetime": 0}, {"type": "ParticleSystem", "style": "smoke"}]},
                       {"name": "WheelFront", "tag": "Wheel", "position": [0, -1.5, 3],
                        "components": [{"type": "WheelCollider"}]},
                       {"name": "WheelLeft", "tag": "Wheel", "position": [-2, -1.5, -1],
@@ -349,11 +367,11 @@ def templates():
     }
 
 
-def plane(name, at, heading, tuning, extra=()):
+def plane(name, at, heading, tuning, extra=(), mesh="plane_0"):
     body = dict(tuning.get("RigidBody", {}), type="RigidBody")
     aero = dict(tuning.get("AeroplaneController", {}), type="AeroplaneController")
     return {"name": name, "template": "Plane", "position": rounded(at), "rotation": yaw(heading),
-            "components": [body, aero,
+            "components": [body, aero, {"type": "MeshRenderer", "mesh": mesh},
                            {"type": "PlaneExplosionController", "explosionParticles": name + "/Explosion1",
                             "explosionParticles1": name + "/Explosion2"}] + list(extra),
             "children": [{"name": name + "_target", "tag": "Player", "position": [0, 2, 0]}]}
@@ -404,7 +422,7 @@ def steering_button(name, corner, center):
 
 def panel_button(name, position, text, binding=None):
     components = [binding or {"type": "Button"}, image((0.2, 0.5, 0.9, 1), "button"), label(text, 34)]
-    return ui(name, at([0.5, 0.5]), position, [240, 100], components)
+    return ui(name, at([0.5, 0.5]), position, [200, 100], components)
 
 
 def canvas(water_zones):
@@ -429,7 +447,7 @@ def canvas(water_zones):
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
                 ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
-                ui("CoinText", at([1, 1]), [-230, -60], [200, 60], [label("0", 36, "MiddleRight")]),
+                ui("CoinText", at([1, 1]), [-310, -60], [200, 60], [label("0", 36, "MiddleRight")]),
                 ui("Slide", at([0.5, 1]), [0, -40], [360, 30],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
                 ui("Objective", at([0.5, 1]), [0, -150], [900, 100], [image((0, 0, 0, 0.5), "banner")],
@@ -635,8 +653,9 @@ def buildings(ground, rng, level, count=1, near=False, keep_clear=()):
     return out
 
 
-def effects(names, lifetime):
-    return [{"name": n, "template": "Effect", "components": [{"type": "Effect", "lifetime": lifetime}]}
+def effects(names, lifetime, style="explosion"):
+    return [{"name": n, "template": "Effect",
+             "components": [{"type": "Effect", "lifetime": lifetime}, {"type": "ParticleSystem", "style": style}]}
             for n in names]
 
 
@@ -648,7 +667,7 @@ def water_zone(level, k, name="Water"):
                            {"type": "WaterTrigger", "waterButton": "Canvas/WaterButton",
                             "waterParticals": [path + "/Splash1", path + "/Splash2"]}],
             "children": [dict(e, position=pos) for e, pos in
-                         zip(effects(["Splash1", "Splash2"], 3), ([-40, -60, 0], [40, -60, 0]))]}
+                         zip(effects(["Splash1", "Splash2"], 3, "splash"), ([-40, -60, 0], [40, -60, 0]))]}
 
 
 def wrong_way_zone(level, k):
@@ -939,11 +958,15 @@ def scene(ground):
         {"name": "Ground", "position": [ORIGIN, 0, ORIGIN],
          "components": [{"type": "HeightFieldCollider", "heightMap": "heightmaps/gameplay.pgm",
                          "spacing": SPACING, "heightScale": HEIGHT_SCALE}]},
+        terrain(),
+        {"name": "Water", "position": [0, ground.water_level(), 0],
+         "components": [{"type": "MeshRenderer", "mesh": "water"}]},
         plane("Player1", s0.start, s0.heading, {}, [{"type": "PlaneGun", "muzzle": [0, 0, 9]}]),
-        plane("Player2", s0.start, s0.heading, faster),
-        plane("Player3", s0.start, s0.heading, heavier),
+        plane("Player2", s0.start, s0.heading, faster, mesh="plane_1"),
+        plane("Player3", s0.start, s0.heading, heavier, mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]}]},
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+                        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
          "components": [{"type": "GameManager", "LoadingPanel": "Canvas/LoadingPanel"}]},
@@ -951,7 +974,7 @@ def scene(ground):
          "components": [{"type": "ZebAsync_Loading", "loadingSlider": "Canvas/LoadingPanel/Bar",
                          "loadingText": "Canvas/LoadingPanel/Percent"}]},
         spawns,
-        {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2)},
+        {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2, "celebration")},
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},

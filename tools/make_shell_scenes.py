@@ -22,14 +22,20 @@ def stretch():
     return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
 
 
-def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60)):
+PANEL = {"type": "Image", "color": [0.06, 0.12, 0.25, 1]}
+BUTTON = {"type": "Image", "color": [0.2, 0.5, 0.9, 1], "sprite": "button"}
+
+
+def label(name, text, anchor=(0.5, 0.5), pos=(0, 0), size=(400, 60), font=34):
     return {"name": name, "tag": "UI",
-            "components": [rect(list(anchor), list(pos), list(size)), {"type": "Text", "text": text}]}
+            "components": [rect(list(anchor), list(pos), list(size)),
+                           {"type": "Text", "text": text, "fontSize": font, "alignment": "MiddleCenter",
+                            "color": [1, 1, 1, 1]}]}
 
 
 def button(name, calls, anchor=(0.5, 0.5), pos=(0, 0), size=(240, 80), text=None, children=None):
     node = {"name": name, "tag": "UI",
-            "components": [rect(list(anchor), list(pos), list(size)), {"type": "Image"},
+            "components": [rect(list(anchor), list(pos), list(size)), dict(BUTTON),
                            {"type": "Button", "onClick": calls}]}
     kids = list(children or [])
     if text is not None:
@@ -70,7 +76,7 @@ def boot():
              "children": [
                  loading_panel(),
                  {"name": "PrivacyPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
+                  "components": [stretch(), dict(PANEL)],
                   "children": [
                       label("Notice", "We respect your privacy. Read our policy before you fly.", (0.5, 0.6),
                             size=(900, 80)),
@@ -88,10 +94,12 @@ def level_button(mode, index):
     ops = ["selectedLevel", "Mode2_selectedLevel", "Mode3_selectedLevel", "Mode4_selectedLevel"]
     col, row = index % 6, index // 6
     return button("Level%d" % (index + 1), [call("LevelSelection", "ZebLevelSelectionManager." + ops[mode], index)],
-                  (0.5, 0.75), (-450 + col * 180, -row * 110), (160, 90), children=[
-                      {"name": "Selected", "tag": "UI", "active": False, "components": [stretch(), {"type": "Image"}]},
-                      {"name": "Lock", "tag": "UI", "components": [stretch(), {"type": "Image"}]},
-                      label("Label", "Mission %d" % (index + 1), size=(160, 40)),
+                  (0.5, 0.78), (-450 + col * 180, -row * 100), (160, 84), children=[
+                      {"name": "Selected", "tag": "UI", "active": False,
+                       "components": [stretch(), {"type": "Image", "color": [1, 0.8, 0.2, 0.6], "sprite": "button"}]},
+                      {"name": "Lock", "tag": "UI",
+                       "components": [stretch(), {"type": "Image", "color": [0, 0, 0, 0.55], "sprite": "lock"}]},
+                      label("Label", "Mission %d" % (index + 1), size=(160, 40), font=26),
                   ])
 
 
@@ -100,7 +108,7 @@ def selection_panel(mode):
                 "Mode4_play_LevelSelection"]
     name = "LevelSelection%d" % (mode + 1)
     return {"name": name, "tag": "UI", "active": False,
-            "components": [stretch(), {"type": "Image"}],
+            "components": [stretch(), dict(PANEL)],
             "children": [label("Title", "Mode %d" % (mode + 1), (0.5, 0.93)),
                          label("Coins", "$ 0", (0.9, 0.93), size=(200, 60))]
             + [level_button(mode, i) for i in range(LEVELS_PER_MODE[mode])]
@@ -142,8 +150,8 @@ def menu():
                             {"type": "BackKey", "button": "Canvas/MainMenu/ExitButton",
                              "blockers": ["Canvas/ExitPanel", "Canvas/LoadingPanel"]}],
              "children": [
-                 {"name": "MainMenu", "tag": "UI", "components": [stretch(), {"type": "Image"}],
-                  "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120)),
+                 {"name": "MainMenu", "tag": "UI", "components": [stretch(), dict(PANEL)],
+                  "children": [label("Title", "SKYWARD", (0.5, 0.8), size=(600, 120), font=96),
                                label("Coins", "$0", (0.9, 0.93), size=(200, 60)),
                                button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0.5),
                                       (0, 80), text="Play"),
@@ -152,12 +160,12 @@ def menu():
                                button("ExitButton", [call("Menu", "MainMenuHandler.Exit")], (0.9, 0.1), text="Exit")]
                   + mode_buttons},
                  {"name": "SettingPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
+                  "components": [stretch(), dict(PANEL)],
                   "children": [button("Tilt", [call("Menu", "MainMenuHandler.TiltControl")], (0.5, 0.6), text="Tilt"),
                                button("Buttons", [call("Menu", "MainMenuHandler.ButtonsControl")], (0.5, 0.4),
                                       text="Buttons")]},
                  {"name": "ExitPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), {"type": "Image"}],
+                  "components": [stretch(), dict(PANEL)],
                   "children": [button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
                                button("No", [call("Menu", "MainMenuHandler.ExitNo")], (0.6, 0.5), text="No")]},
              ] + [selection_panel(m) for m in range(4)] + [loading_panel()]},

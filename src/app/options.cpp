@@ -137,8 +137,8 @@ std::filesystem::path defaultDataDir() {
 }
 
 std::filesystem::path defaultFontFile() {
-#ifdef SKY_DEFAULT_FONT
-    return SKY_DEFAULT_FONT;
+#ifdef SKY_FONT_FILE
+    return SKY_FONT_FILE;
 #else
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 #endif

@@ -1,8 +1,10 @@
 #include "engine/engine_types.h"
 
 #include "engine/audio_source.h"
+#include "engine/camera.h"
 #include "engine/line_renderer.h"
 #include "engine/mesh_renderer.h"
+#include "engine/particle_system.h"
 #include "engine/physics/physics_components.h"
 #include "engine/ui/ui_system.h"
 
@@ -142,6 +144,30 @@ void registerEngineTypes() {
         .op("Play", &AudioSource::Play)
         .op("Stop", &AudioSource::Stop);
     registerUiTypes(r);
+    r.add<Camera>("Camera")
+        .custom("fieldOfView", "number of degrees between 1 and 179",
+                [](Camera& c, const Json& j, FieldContext& ctx) {
+                    return numberWithin(c.fieldOfView, j, ctx, 1.0f, 179.0f, "between 1 and 179 degrees");
+                })
+        .field("nearClipPlane", &Camera::nearClipPlane)
+        .field("farClipPlane", &Camera::farClipPlane)
+        .field("depth", &Camera::depth);
+    r.add<ParticleSystem>("ParticleSystem")
+        .custom("style", "explosion, smoke, celebration or splash",
+                [](ParticleSystem& p, const Json& j, FieldContext& ctx) {
+                    if (j.is_string() && particleStyleFromName(j.get<std::string>(), p.style)) return true;
+                    return detail::typeError(ctx, "explosion, smoke, celebration or splash", j);
+                })
+        .custom("count", "whole number from 1 to 512",
+                [](ParticleSystem& p, const Json& j, FieldContext& ctx) {
+                    if (!j.is_number_integer() || j.get<int>() < 1 || j.get<int>() > 512)
+                        return detail::typeError(ctx, "whole number from 1 to 512", j);
+                    p.count = j.get<int>();
+                    return true;
+                })
+        .field("size", &ParticleSystem::size)
+        .field("duration", &ParticleSystem::duration)
+        .field("seed", &ParticleSystem::seed);
 }
 
 }  // namespace sky

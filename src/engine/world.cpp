@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/alloc_counter.h"
@@ -10,6 +11,16 @@
 #include "engine/ui/ui_system.h"
 
 namespace sky {
+
+namespace {
+// Unique across every world of the process, so a new world made where an old one was is
+// never mistaken for it.
+uint64_t nextComponentsVersion() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+}  // namespace
+
 namespace {
 World* gCurrentWorld = nullptr;
 }
@@ -69,6 +80,7 @@ void World::registerComponent(Component& c) {
     c.handle_ = HandleTable::instance().acquire(&c);
     if (!c.type_) c.type_ = TypeRegistry::global().find(std::type_index(typeid(c)));
     components_.push_back(&c);
+    componentsVersion_ = nextComponentsVersion();
 }
 
 GameObject& World::createObject(std::string name, Transform* parent) {
@@ -263,6 +275,7 @@ void World::runDestroys() {
 void World::collectGarbage() {
     auto gone = [](Component* c) { return c->removed_ || c->object_->dead_; };
     std::erase_if(components_, gone);
+    componentsVersion_ = nextComponentsVersion();
     std::erase_if(pendingStarts_, gone);
     for (auto& o : objects_)
         if (!o->dead_)

@@ -84,6 +84,10 @@ public:
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
     bool inFrame() const { return inFrame_; }
     long long lastFrameAllocations() const { return lastFrameAllocations_; }
+    // Every component, in creation order, and a number that changes whenever one is added
+    // or removed (the renderer rebuilds its lists then, not every frame).
+    const std::vector<Component*>& components() const { return components_; }
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
     // Every object of the loaded scenes and the survivors, roots first, in order.
     std::vector<GameObject*> roots() const;
@@ -150,6 +154,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; destroyed ones removed at frame end
     std::vector<Component*> components_;                // creation order
+    uint64_t componentsVersion_ = 0;
     std::vector<Component*> pendingStarts_;
     Scene* activeScene_ = nullptr;
     std::vector<GameObject*> survivorRoots_;

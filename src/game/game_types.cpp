@@ -6,6 +6,7 @@
 #include "game/equipment/equipment_types.h"
 #include "game/gameplay/gameplay_types.h"
 #include "game/shell/shell_types.h"
+#include "game/scenery/scenery_types.h"
 
 namespace sky {
 
@@ -20,6 +21,7 @@ void registerGameTypes() {
     registerEquipmentTypes();
     registerAnalyticsTypes();
     registerAdsTypes();
+    registerSceneryTypes();
 }
 
 }  // namespace sky

@@ -41,16 +41,27 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     ASSERT_TRUE(onPath("xvfb-run") && onPath("xdotool")) << "make deps installs xvfb and xdotool";
     const auto dir = test::freshTempDir("desktop");
     const Vec2 mode1 = windowPointOf("Canvas/MainMenu/Mode1");
+    // The script shoots every fifth of a second of game time: the driver waits on those pictures
+    // to know that frames went by, however slowly a loaded machine draws them.
+    {
+        std::ofstream script(dir / "s.txt");
+        for (int k = 1; k <= 300; ++k) script << k * 0.2 << " screenshot " << (dir / "shots").string() << "/" << k << ".png\n";
+    }
+    std::filesystem::create_directories(dir / "shots");
     std::ofstream(dir / "drive.sh") << "set -e\n"
+        << "shots() { ls '" << (dir / "shots").string() << "' | wc -l; }\n"
+        << "frames_go_by() { want=$(( $(shots) + 2 )); n=0; while [ $(shots) -lt $want ]; do sleep 0.05; n=$((n+1));"
+        << " [ $n -lt 600 ] || { echo 'no frames drawn' >&2; exit 9; }; done; }\n"
         << "'" << SKY_BINARY << "' --data-dir '" << (dir / "data").string() << "' --scene MainAeroPlane --seconds 60"
-        << " --dump '" << (dir / "w.json").string() << "' --screenshot '" << (dir / "last.png").string() << "'"
+        << " --script '" << (dir / "s.txt").string() << "' --dump '" << (dir / "w.json").string()
+        << "' --screenshot '" << (dir / "last.png").string() << "'"
         << " >'" << (dir / "out").string() << "' 2>'" << (dir / "err").string() << "' &\n"
         << "pid=$!\n"
         << "win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Skyward$' | head -n 1)\n"
-        << "sleep 1\n"
+        << "frames_go_by\n"
         << "xdotool mousemove --window \"$win\" " << static_cast<int>(mode1.x) << " " << static_cast<int>(mode1.y)
-        << "\nsleep 0.3\nxdotool click 1\nsleep 0.5\n"
-        << "xdotool key Escape\nsleep 0.5\n"
+        << "\nframes_go_by\nxdotool click 1\nframes_go_by\n"
+        << "xdotool key Escape\nframes_go_by\n"
         << "kill -TERM $pid\n"  // SDL turns it into the quit event a window's close box sends
         << "wait $pid\n";
     const std::string cmd = "xvfb-run -a -s '-screen 0 1280x720x24' sh '" + (dir / "drive.sh").string() + "'";
@@ -66,8 +77,9 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     for (auto& o : j["objects"]) shown[o["path"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
     EXPECT_TRUE(shown["Canvas/LevelSelection1"]);
     EXPECT_TRUE(shown["Canvas/ExitPanel"]);
-    EXPECT_GT(j["time"]["frames"].get<long long>(), 30);  // frames were drawn, not one
+    EXPECT_GE(j["time"]["frames"].get<long long>(), 8 * 12);  // frames were drawn, not one
     EXPECT_TRUE(std::filesystem::file_size(dir / "last.png") > 1000);
+    EXPECT_TRUE(std::filesystem::file_size(dir / "shots" / "1.png") > 1000);
 
     // The store on disk holds the mode after the window is gone.
     const std::string get = "'" + std::string(SKY_BINARY) + "' --data-dir '" + (dir / "data").string() +

@@ -48,6 +48,11 @@ public:
     // Follows this frame's touches and the primary mouse button; runs once a frame.
     void update();
 
+    // The live canvases, bottom to top as the hit test sees them (sorted on each call).
+    const std::vector<Canvas*>& canvases() {
+        sortCanvases();
+        return canvases_;
+    }
     // Canvases tell the system while they are live.
     void addCanvas(Canvas& canvas);
     void removeCanvas(Canvas& canvas);

@@ -1,0 +1,789 @@
+#include "engine/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera.h"
+#include "engine/line_renderer.h"
+#include "engine/mesh_renderer.h"
+#include "engine/particle_system.h"
+#include "engine/render/mesh_library.h"
+#include "engine/render/shaders.h"
+#include "engine/render/sky_styles.h"
+#include "engine/render/ui_painter.h"
+#include "engine/ui/ui_system.h"
+#include "engine/world.h"
+
+namespace sky::render {
+namespace {
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string("shader does not compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shaders do not link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct Instance {
+    float model[16];
+    float color[4];
+};
+
+struct BillboardVertex {
+    float position[3];
+    float uv[2];
+    uint8_t color[4];
+};
+
+uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+
+// Cheap, repeatable noise from integers, for particles.
+float hash01(uint32_t a, uint32_t b) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0xFFFFFF);
+}
+
+// The colour of the ground by its height in the map, with a little variation per vertex.
+Vec3 groundColor(float t, float variation, float up) {
+    const Vec3 sand(0.78f, 0.72f, 0.52f), grass(0.36f, 0.56f, 0.24f), meadow(0.48f, 0.62f, 0.3f),
+        forest(0.2f, 0.4f, 0.18f), rock(0.5f, 0.47f, 0.42f), snow(0.95f, 0.96f, 0.98f);
+    Vec3 c;
+    if (t < 0.1f) c = glm::mix(sand, grass, t / 0.1f);
+    else if (t < 0.35f) c = glm::mix(grass, meadow, (t - 0.1f) / 0.25f);
+    else if (t < 0.6f) c = glm::mix(meadow, forest, (t - 0.35f) / 0.25f);
+    else if (t < 0.85f) c = glm::mix(forest, rock, (t - 0.6f) / 0.25f);
+    else c = glm::mix(rock, snow, (t - 0.85f) / 0.15f);
+    c = glm::mix(rock, c, clampf(up * 1.4f - 0.2f, 0.0f, 1.0f));
+    return c * (0.9f + 0.2f * variation);
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    FrameStats stats;
+    int width = 1280, height = 720;
+    bool ready = false;
+
+    MeshLibrary library;
+    UiPainter ui;
+
+    GLuint meshProgram = 0, skyProgram = 0, uiProgram = 0, billboardProgram = 0;
+    struct MeshUniforms {
+        GLint viewProj, sunDir, sunColor, ambientSky, ambientGround, fogColor, fogDensity, camPos, detail, time;
+    } mu{};
+    struct SkyUniforms {
+        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, sunSize, clouds, stars, aurora, time;
+    } su{};
+    GLint uiScreen = -1, uiAtlas = -1;
+    GLint bbViewProj = -1, bbFogColor = -1, bbFogDensity = -1, bbCamPos = -1;
+
+    GLuint libVao = 0, libVbo = 0, libIbo = 0, instanceVbo = 0;
+    GLuint skyVao = 0;
+    GLuint uiVao = 0, uiVbo = 0, atlasTex = 0;
+    GLuint bbVao = 0, bbVbo = 0;
+    size_t instanceCapacity = 0, uiCapacity = 0, bbCapacity = 0;
+
+    // Meshes built in code (terrain), uploaded once per version.
+    struct Uploaded {
+        const Mesh* mesh = nullptr;
+        std::weak_ptr<Mesh> owner;
+        uint64_t version = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        bool used = false;
+    };
+    std::vector<Uploaded> uploaded;
+
+    // What the scene holds, refreshed when components come or go.
+    uint64_t seenComponents = ~0ull;
+    World* seenWorld = nullptr;
+    std::vector<MeshRenderer*> meshes;
+    std::vector<LineRenderer*> lines;
+    std::vector<ParticleSystem*> particles;
+    std::vector<Camera*> cameras;
+    std::vector<int> modelOf;      // per mesh renderer: library model, -1 none
+    std::vector<std::string> modelName;  // the name the model was looked up by
+
+    // Per frame, reserved once.
+    std::vector<int> partCount, partOffset, partFill;
+    std::vector<Instance> instances;
+    std::vector<const MeshRenderer*> codeMeshes;
+    std::vector<BillboardVertex> billboards;
+
+    ~Impl() { release(); }
+    void release();
+    bool init(const std::filesystem::path& font, std::string& error);
+    void refreshLists(World& world);
+    void draw(World& world);
+    void drawSky(const SkyStyle& style, const glm::mat4& invViewProj, float time);
+    void drawMeshes(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos);
+    void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
+                        Vec3 camUp);
+    void drawUi(World& world);
+    Uploaded* upload(const std::shared_ptr<Mesh>& mesh);
+    void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
+    void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
+};
+
+void Renderer::Impl::release() {
+    for (Uploaded& u : uploaded) {
+        glDeleteVertexArrays(1, &u.vao);
+        glDeleteBuffers(1, &u.vbo);
+        glDeleteBuffers(1, &u.ibo);
+    }
+    uploaded.clear();
+    if (!ready) return;
+    GLuint buffers[] = {libVbo, libIbo, instanceVbo, uiVbo, bbVbo};
+    glDeleteBuffers(5, buffers);
+    GLuint arrays[] = {libVao, skyVao, uiVao, bbVao};
+    glDeleteVertexArrays(4, arrays);
+    glDeleteTextures(1, &atlasTex);
+    glDeleteProgram(meshProgram);
+    glDeleteProgram(skyProgram);
+    glDeleteProgram(uiProgram);
+    glDeleteProgram(billboardProgram);
+    ready = false;
+}
+
+bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error) {
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (!version) {
+        error = "no current OpenGL ES context";
+        return false;
+    }
+    if (!ui.init(font, error)) return false;
+    meshProgram = link(shaders::kMeshVertex, shaders::kMeshFragment, error);
+    if (!meshProgram) return false;
+    skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    if (!skyProgram) return false;
+    uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
+    if (!uiProgram) return false;
+    billboardProgram = link(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
+    if (!billboardProgram) return false;
+
+    auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    mu = {U(meshProgram, "uViewProj"), U(meshProgram, "uSunDir"),       U(meshProgram, "uSunColor"),
+          U(meshProgram, "uAmbientSky"), U(meshProgram, "uAmbientGround"), U(meshProgram, "uFogColor"),
+          U(meshProgram, "uFogDensity"), U(meshProgram, "uCamPos"),      U(meshProgram, "uDetail"),
+          U(meshProgram, "uTime")};
+    su = {U(skyProgram, "uInvViewProj"), U(skyProgram, "uZenith"),  U(skyProgram, "uHorizon"),
+          U(skyProgram, "uGround"),      U(skyProgram, "uSunDir"),  U(skyProgram, "uSunColor"),
+          U(skyProgram, "uSunSize"),     U(skyProgram, "uClouds"),  U(skyProgram, "uStars"),
+          U(skyProgram, "uAurora"),      U(skyProgram, "uTime")};
+    uiScreen = U(uiProgram, "uScreen");
+    uiAtlas = U(uiProgram, "uAtlas");
+    bbViewProj = U(billboardProgram, "uViewProj");
+    bbFogColor = U(billboardProgram, "uFogColor");
+    bbFogDensity = U(billboardProgram, "uFogDensity");
+    bbCamPos = U(billboardProgram, "uCamPos");
+
+    // The model library: one vertex and index buffer, with a per-instance buffer beside it.
+    glGenVertexArrays(1, &libVao);
+    glBindVertexArray(libVao);
+    glGenBuffers(1, &libVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, libVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(library.vertices().size() * sizeof(Vertex)),
+                 library.vertices().data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glGenBuffers(1, &libIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, libIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(library.indices().size() * sizeof(uint32_t)),
+                 library.indices().data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &instanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    instanceCapacity = 2048;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
+    for (int k = 0; k < 5; ++k) {
+        const GLuint loc = static_cast<GLuint>(3 + k);
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(k * 4 * sizeof(float))));
+        glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+
+    glGenVertexArrays(1, &skyVao);
+
+    // UI: one stream of quads over the atlas.
+    glGenTextures(1, &atlasTex);
+    glBindTexture(GL_TEXTURE_2D, atlasTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, UiPainter::kAtlasSize, UiPainter::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 ui.atlas().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenVertexArrays(1, &uiVao);
+    glBindVertexArray(uiVao);
+    glGenBuffers(1, &uiVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    uiCapacity = 24000;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity * sizeof(UiVertex)), nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+
+    // Lines and particles: camera-facing quads in world space.
+    glGenVertexArrays(1, &bbVao);
+    glBindVertexArray(bbVao);
+    glGenBuffers(1, &bbVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, bbVbo);
+    bbCapacity = 12000;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bbCapacity * sizeof(BillboardVertex)), nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex),
+                          reinterpret_cast<void*>(offsetof(BillboardVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(BillboardVertex), reinterpret_cast<void*>(offsetof(BillboardVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(BillboardVertex),
+                          reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
+    glBindVertexArray(0);
+
+    const size_t parts = library.models().size() * 2;
+    partCount.assign(parts, 0);
+    partOffset.assign(parts, 0);
+    partFill.assign(parts, 0);
+    instances.reserve(instanceCapacity);
+    billboards.reserve(bbCapacity);
+    codeMeshes.reserve(16);
+    meshes.reserve(1024);
+    lines.reserve(32);
+    particles.reserve(256);
+    cameras.reserve(16);
+    uploaded.reserve(8);
+    ready = true;
+    return true;
+}
+
+void Renderer::Impl::refreshLists(World& world) {
+    if (seenWorld == &world && seenComponents == world.componentsVersion()) return;
+    seenWorld = &world;
+    seenComponents = world.componentsVersion();
+    meshes.clear();
+    lines.clear();
+    particles.clear();
+    cameras.clear();
+    for (Component* c : world.components()) {
+        if (auto* m = dynamic_cast<MeshRenderer*>(c)) meshes.push_back(m);
+        else if (auto* l = dynamic_cast<LineRenderer*>(c)) lines.push_back(l);
+        else if (auto* p = dynamic_cast<ParticleSystem*>(c)) particles.push_back(p);
+        else if (auto* cam = dynamic_cast<Camera*>(c)) cameras.push_back(cam);
+    }
+    modelOf.assign(meshes.size(), -1);
+    modelName.resize(meshes.size());
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        modelName[i] = meshes[i]->mesh;
+        modelOf[i] = library.find(meshes[i]->mesh);
+        if (modelOf[i] < 0 && !meshes[i]->mesh.empty() && meshes[i]->mesh != "terrain")
+            world.log().error("MeshRenderer on '" + meshes[i]->gameObject().path() + "': no model named '" +
+                              meshes[i]->mesh + "', drawn as a box");
+    }
+    // Code-built meshes no renderer holds any more are let go.
+    for (Uploaded& u : uploaded) u.used = false;
+}
+
+Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
+    Uploaded* slot = nullptr;
+    for (Uploaded& u : uploaded)
+        if (u.mesh == mesh.get() && !u.owner.expired()) slot = &u;
+    if (slot && slot->version == mesh->version()) return slot;
+    if (!slot) {
+        for (Uploaded& u : uploaded)
+            if (u.owner.expired()) slot = &u;
+        if (!slot) {
+            uploaded.push_back({});
+            slot = &uploaded.back();
+        }
+        if (!slot->vao) {
+            glGenVertexArrays(1, &slot->vao);
+            glGenBuffers(1, &slot->vbo);
+            glGenBuffers(1, &slot->ibo);
+        }
+        slot->mesh = mesh.get();
+        slot->owner = mesh;
+    }
+    slot->version = mesh->version();
+    const auto& v = mesh->vertices();
+    const auto& n = mesh->normals();
+    const Bounds& b = mesh->bounds();
+    const float span = std::max(1e-3f, b.max.y - b.min.y);
+    std::vector<Vertex> data(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Vec3 normal = i < n.size() ? n[i] : kUp;
+        const float t = (v[i].y - b.min.y) / span;
+        const float variation = hash01(static_cast<uint32_t>(i), 7u);
+        // Slopes by the normal's upward share, judged in a frame where one height unit and
+        // one grid step weigh alike.
+        const Vec3 c = groundColor(t, variation, normal.y);
+        data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), 8}};
+    }
+    std::vector<uint32_t> indices(mesh->triangles().begin(), mesh->triangles().end());
+    glBindVertexArray(slot->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)), data.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    // The instance attributes come from the shared instance buffer.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (int k = 0; k < 5; ++k) {
+        const GLuint loc = static_cast<GLuint>(3 + k);
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(k * 4 * sizeof(float))));
+        glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+    slot->indexCount = static_cast<GLsizei>(indices.size());
+    return slot;
+}
+
+void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, float time) {
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
+    glUniform3fv(su.zenith, 1, glm::value_ptr(s.zenith));
+    glUniform3fv(su.horizon, 1, glm::value_ptr(s.horizon));
+    glUniform3fv(su.ground, 1, glm::value_ptr(s.ground));
+    const Vec3 sun = s.sunDirection();
+    glUniform3fv(su.sunDir, 1, glm::value_ptr(sun));
+    glUniform3fv(su.sunColor, 1, glm::value_ptr(s.sunColor));
+    glUniform1f(su.sunSize, std::cos(s.sunSize * kDeg2Rad));
+    glUniform1f(su.clouds, s.clouds);
+    glUniform1f(su.stars, s.stars);
+    glUniform1f(su.aurora, s.aurora);
+    glUniform1f(su.time, time);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    stats.triangles += 1;
+}
+
+void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos) {
+    const auto& models = library.models();
+    std::fill(partCount.begin(), partCount.end(), 0);
+    codeMeshes.clear();
+    const int boxModel = library.find("box");
+    const float time = static_cast<float>(world.time().time);
+    // Count the instances of each part, then lay them out part by part.
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshRenderer* m = meshes[i];
+        if (!m->isActiveAndEnabled()) continue;
+        if (m->sharedMesh) {
+            codeMeshes.push_back(m);
+            continue;
+        }
+        if (modelName[i] != m->mesh) {
+            modelName[i] = m->mesh;  // the player picked another plane
+            modelOf[i] = library.find(m->mesh);
+        }
+        int model = modelOf[i];
+        if (model < 0) {
+            if (m->mesh.empty() || m->mesh == "terrain") continue;
+            model = boxModel;
+        }
+        const Model& md = models[static_cast<size_t>(model)];
+        if (md.body.indexCount) ++partCount[static_cast<size_t>(model) * 2];
+        if (md.spin.indexCount) ++partCount[static_cast<size_t>(model) * 2 + 1];
+    }
+    int total = 0;
+    for (size_t p = 0; p < partCount.size(); ++p) {
+        partOffset[p] = total;
+        partFill[p] = total;
+        total += partCount[p];
+    }
+    total += static_cast<int>(codeMeshes.size());
+    if (static_cast<size_t>(total) > instances.capacity()) instances.reserve(static_cast<size_t>(total) * 2);
+    instances.resize(static_cast<size_t>(total));
+    auto put = [&](int slot, const glm::mat4& model, Vec4 color) {
+        Instance& in = instances[static_cast<size_t>(slot)];
+        std::copy(glm::value_ptr(model), glm::value_ptr(model) + 16, in.model);
+        in.color[0] = color.r;
+        in.color[1] = color.g;
+        in.color[2] = color.b;
+        in.color[3] = color.a;
+    };
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        MeshRenderer* m = meshes[i];
+        if (!m->isActiveAndEnabled() || m->sharedMesh) continue;
+        int model = modelOf[i];
+        if (model < 0) {
+            if (m->mesh.empty() || m->mesh == "terrain") continue;
+            model = boxModel;
+        }
+        const Model& md = models[static_cast<size_t>(model)];
+        const glm::mat4 world = m->transform().localToWorld();
+        if (md.body.indexCount) put(partFill[static_cast<size_t>(model) * 2]++, world, m->color);
+        if (md.spin.indexCount) {
+            const float angle = m->spinAngle + md.turnsPerSecond * 6.2831853f * time;
+            const glm::mat4 spin = world * glm::translate(glm::mat4(1.0f), md.hub) *
+                                   glm::mat4_cast(glm::angleAxis(angle, md.axis)) *
+                                   glm::translate(glm::mat4(1.0f), -md.hub);
+            put(partFill[static_cast<size_t>(model) * 2 + 1]++, spin, m->color);
+        }
+    }
+    const int codeBase = total - static_cast<int>(codeMeshes.size());
+    for (size_t k = 0; k < codeMeshes.size(); ++k)
+        put(codeBase + static_cast<int>(k), codeMeshes[k]->transform().localToWorld(), codeMeshes[k]->color);
+
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    if (instances.size() > instanceCapacity) {
+        instanceCapacity = instances.capacity();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (!instances.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data());
+
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 sun = s.sunDirection();
+    glUniform3fv(mu.sunDir, 1, glm::value_ptr(sun));
+    const Vec3 sunLight = s.sunColor * (s.clouds > 0.8f ? 0.55f : 1.0f);
+    glUniform3fv(mu.sunColor, 1, glm::value_ptr(sunLight));
+    glUniform3fv(mu.ambientSky, 1, glm::value_ptr(s.ambientSky));
+    glUniform3fv(mu.ambientGround, 1, glm::value_ptr(s.ambientGround));
+    glUniform3fv(mu.fogColor, 1, glm::value_ptr(s.horizon));
+    glUniform1f(mu.fogDensity, s.fogDensity);
+    glUniform3fv(mu.camPos, 1, glm::value_ptr(camPos));
+    glUniform1f(mu.time, time);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+
+    // Code-built meshes (the ground) first: they cover most of the screen.
+    glUniform1f(mu.detail, 1.0f);
+    for (size_t k = 0; k < codeMeshes.size(); ++k) {
+        Uploaded* u = upload(codeMeshes[k]->sharedMesh);
+        u->used = true;
+        if (!u->indexCount) continue;
+        glBindVertexArray(u->vao);
+        // The instance attributes read from this mesh's slot of the shared buffer.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (int a = 0; a < 5; ++a)
+            glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(
+                                      (static_cast<size_t>(codeBase) + k) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
+        glDrawElementsInstanced(GL_TRIANGLES, u->indexCount, GL_UNSIGNED_INT, nullptr, 1);
+        ++stats.drawCalls;
+        stats.triangles += u->indexCount / 3;
+    }
+
+    glUniform1f(mu.detail, 0.0f);
+    glBindVertexArray(libVao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (size_t p = 0; p < partCount.size(); ++p) {
+        if (!partCount[p]) continue;
+        const Model& md = models[p / 2];
+        const MeshPart& part = p % 2 ? md.spin : md.body;
+        for (int a = 0; a < 5; ++a)
+            glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<void*>(static_cast<uintptr_t>(
+                                      static_cast<size_t>(partOffset[p]) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
+        glUniform1f(mu.detail, md.name == "water" ? 2.0f : 0.0f);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex * sizeof(uint32_t))),
+                                partCount[p]);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(part.indexCount / 3) * partCount[p];
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u) {
+    const uint8_t col[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
+    const Vec3 r = right * size, t = up * size;
+    const Vec3 p[4] = {c - r - t, c + r - t, c + r + t, c - r + t};
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : order)
+        billboards.push_back({{p[k].x, p[k].y, p[k].z}, {u < 0.0f ? 0.5f : uv[k][0], u < 0.0f ? 0.5f : uv[k][1]},
+                              {col[0], col[1], col[2], col[3]}});
+}
+
+void Renderer::Impl::particleQuads(const ParticleSystem& p, Vec3 right, Vec3 up) {
+    const Vec3 origin = p.transform().position();
+    const float age = p.age();
+    const float duration = std::max(0.1f, p.duration);
+    const uint32_t seed = static_cast<uint32_t>(p.seed) * 7919u + 17u;
+    const float k = std::max(0.05f, p.size);
+    for (int i = 0; i < p.count; ++i) {
+        const uint32_t n = static_cast<uint32_t>(i);
+        const float a = hash01(seed, n * 5 + 0) * 6.2831853f;
+        const float z = hash01(seed, n * 5 + 1) * 2.0f - 1.0f;
+        const float rxy = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const Vec3 dir(rxy * std::cos(a), z, rxy * std::sin(a));
+        const float speed = 0.4f + 0.6f * hash01(seed, n * 5 + 2);
+        const float jitter = hash01(seed, n * 5 + 3);
+        Vec3 pos = origin;
+        Vec4 color(1.0f);
+        float size = k;
+        switch (p.style) {
+        case ParticleStyle::Explosion: {
+            // A fireball that blows out and fades into rising smoke; the wreck smoulders on.
+            const float life = duration * (0.6f + 0.4f * jitter);
+            float t = age;
+            if (t > life) t = std::fmod(age - life, 1.6f) + life * 0.5f;  // smouldering loop
+            const float u = clamp01(t / life);
+            const float out = 1.0f - std::exp(-4.0f * u);
+            pos = origin + dir * (18.0f * k * speed * out) + Vec3(0, 10.0f * k * u * u, 0);
+            const Vec3 hot(1.0f, 0.85f, 0.35f), fire(1.0f, 0.4f, 0.08f), smoke(0.18f, 0.16f, 0.15f);
+            const Vec3 c = u < 0.3f ? glm::mix(hot, fire, u / 0.3f) : glm::mix(fire, smoke, clamp01((u - 0.3f) / 0.4f));
+            color = Vec4(c, (1.0f - u * 0.7f) * 0.9f);
+            size = k * (2.5f + 6.0f * out) * (0.6f + 0.6f * speed);
+            break;
+        }
+        case ParticleStyle::Smoke: {
+            const float period = duration * 1.5f;
+            const float t = std::fmod(age + jitter * period, period) / period;
+            pos = origin + Vec3(dir.x * 3.0f * k, 0.0f, dir.z * 3.0f * k) * (0.5f + t) + Vec3(0, 22.0f * k * t, 0);
+            color = Vec4(Vec3(0.22f + 0.2f * t), 0.6f * (1.0f - t));
+            size = k * (2.0f + 6.0f * t);
+            break;
+        }
+        case ParticleStyle::Celebration: {
+            // Fireworks: bursts of colour that fall and twinkle out, round after round.
+            const float period = duration;
+            const float t = std::fmod(age + (n % 4) * 0.37f * period, period);
+            const float u = t / period;
+            const uint32_t burst = n % 4 + static_cast<uint32_t>((age + (n % 4) * 0.37f * period) / period) * 4;
+            const Vec3 centre = origin + Vec3(hash01(seed + burst, 1) * 60.0f - 30.0f, 20.0f + hash01(seed + burst, 2) * 30.0f,
+                                              hash01(seed + burst, 3) * 60.0f - 30.0f) * k;
+            const float out = 1.0f - std::exp(-5.0f * u);
+            pos = centre + dir * (25.0f * k * speed * out) - Vec3(0, 12.0f * k * u * u, 0);
+            const float hue = hash01(seed + burst, 4);
+            const Vec3 c = Vec3(0.5f) + 0.5f * Vec3(std::cos(6.283f * hue), std::cos(6.283f * (hue + 0.33f)),
+                                                   std::cos(6.283f * (hue + 0.67f)));
+            color = Vec4(glm::mix(Vec3(1.0f), c, 0.8f), 1.0f - u);
+            size = k * 1.4f;
+            break;
+        }
+        case ParticleStyle::Splash: {
+            const float t = std::fmod(age + jitter * 0.6f, duration) / duration;
+            const Vec3 flat(dir.x, 0.0f, dir.z);
+            pos = origin + flat * (10.0f * k * speed * t) + Vec3(0, (20.0f * speed * t - 24.0f * t * t) * k, 0);
+            color = Vec4(0.75f, 0.88f, 1.0f, 0.8f * (1.0f - t));
+            size = k * (1.0f + 2.0f * t);
+            break;
+        }
+        }
+        billboard(pos, size, right, up, color);
+    }
+}
+
+void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, Vec3 right,
+                                    Vec3 up) {
+    billboards.clear();
+    for (LineRenderer* l : lines) {
+        if (!l->isActiveAndEnabled() || l->positionCount < 2) continue;
+        const Vec4 c = l->color;
+        const uint8_t col[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+        for (int i = 0; i + 1 < l->positionCount; ++i) {
+            const Vec3 a = l->getPosition(i), b = l->getPosition(i + 1);
+            const Vec3 along = b - a;
+            Vec3 side = glm::cross(along, camPos - (a + b) * 0.5f);
+            const float len = glm::length(side);
+            if (len < 1e-6f) continue;
+            side *= 0.5f * l->width / len;
+            const Vec3 p[4] = {a - side, a + side, b + side, b - side};
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int k : order) billboards.push_back({{p[k].x, p[k].y, p[k].z}, {0.5f, 0.5f}, {col[0], col[1], col[2], col[3]}});
+        }
+    }
+    for (ParticleSystem* p : particles)
+        if (p->isActiveAndEnabled()) particleQuads(*p, right, up);
+    if (billboards.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, bbVbo);
+    if (billboards.size() > bbCapacity) {
+        bbCapacity = billboards.capacity();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bbCapacity * sizeof(BillboardVertex)), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(billboards.size() * sizeof(BillboardVertex)), billboards.data());
+    glUseProgram(billboardProgram);
+    glUniformMatrix4fv(bbViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(bbFogColor, 1, glm::value_ptr(s.horizon));
+    glUniform1f(bbFogDensity, s.fogDensity);
+    glUniform3fv(bbCamPos, 1, glm::value_ptr(camPos));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(bbVao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(billboards.size()));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(billboards.size() / 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    (void)world;
+}
+
+void Renderer::Impl::drawUi(World& world) {
+    ui.begin(Vec2(static_cast<float>(width), static_cast<float>(height)));
+    ui.paintWorld(world);
+    const auto& v = ui.vertices();
+    if (v.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    if (v.size() > uiCapacity) {
+        uiCapacity = v.capacity();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity * sizeof(UiVertex)), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(v.size() * sizeof(UiVertex)), v.data());
+    glUseProgram(uiProgram);
+    glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTex);
+    glUniform1i(uiAtlas, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(uiVao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(v.size() / 3);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::draw(World& world) {
+    stats = {};
+    if (!ready) return;
+    const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
+    if (world.ui().screenSize() != screen) world.ui().setScreenSize(screen);
+    refreshLists(world);
+
+    const SkyStyle& style = skyStyle(world.renderSettings().skybox);
+    const Camera* camera = nullptr;
+    for (Camera* c : cameras)
+        if (c->isActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
+
+    glViewport(0, 0, width, height);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(style.horizon.r, style.horizon.g, style.horizon.b, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const float aspect = screen.x / screen.y;
+    Vec3 camPos(0.0f, 60.0f, 0.0f);
+    Quat camRot = eulerDegrees(Vec3(-8.0f, 0.0f, 0.0f));  // menus: a look just above the horizon
+    float fov = 60.0f, nearPlane = 0.3f, farPlane = 5000.0f;
+    if (camera) {
+        camPos = camera->transform().position();
+        camRot = camera->transform().rotation();
+        fov = camera->fieldOfView;
+        nearPlane = std::max(1e-3f, camera->nearClipPlane);
+        farPlane = std::max(nearPlane * 2.0f, camera->farClipPlane);
+    }
+    // World: x right, y up, z forward (left-handed); clip space from a left-handed projection.
+    const glm::mat4 view = glm::inverse(glm::translate(glm::mat4(1.0f), camPos) * glm::mat4_cast(camRot));
+    const glm::mat4 proj = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearPlane, farPlane);
+    const glm::mat4 viewProj = proj * view;
+    const glm::mat4 skyViewProj = proj * glm::mat4(glm::mat3(view));
+    drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
+    if (camera) {
+        drawMeshes(world, style, viewProj, camPos);
+        drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
+    }
+    drawUi(world);
+}
+
+// ---- the public face ----------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init(const std::filesystem::path& fontFile, std::string& error) {
+    impl_->release();
+    return impl_->init(fontFile, error);
+}
+
+void Renderer::resize(int widthPx, int heightPx) {
+    impl_->width = std::max(1, widthPx);
+    impl_->height = std::max(1, heightPx);
+}
+
+void Renderer::draw(World& world) { impl_->draw(world); }
+
+const FrameStats& Renderer::lastFrame() const { return impl_->stats; }
+
+void Renderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+    width = impl_->width;
+    height = impl_->height;
+    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL reads bottom row first.
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y + 1) * row),
+                         rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(height - 1 - y) * row));
+}
+
+}  // namespace sky::render
