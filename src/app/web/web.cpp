@@ -7,7 +7,8 @@
 //   - every touch is a touch of the input (fingers 1 to 10, several at once); the mouse is
 //     the primary button and touch 0; keys by name (the arrows, W/A/S/D, space, Escape);
 //   - device orientation drives the tilt axes while tilt steering is chosen, calibrated at
-//     the start of each level and re-centred when the page or the game asks;
+//     the start of each level and re-centred when the game asks (the pause panel); until a
+//     reading arrives the game hears that tilt is unavailable, and the buttons steer;
 //   - the page going to the background is a focus loss, delivered at once in one frame of
 //     its own (the browser runs no more frames until the page comes back); coming back is
 //     a focus gain;
@@ -61,11 +62,6 @@ EM_JS(int, pageScreenAngle, (), {
     var o = screen.orientation;
     var a = o && typeof o.angle === 'number' ? o.angle : (typeof window.orientation === 'number' ? window.orientation : 0);
     return a | 0;
-});
-EM_JS(int, pageTakeRecentre, (), {
-    var n = Module.skyRecentreAsked | 0;
-    Module.skyRecentreAsked = 0;
-    return n;
 });
 
 class Web {
@@ -230,7 +226,10 @@ private:
             mouseMoved_ = false;
         }
         followLevel();
-        if (pageTakeRecentre()) tilt_.recentre();
+        if (in.takeTiltRecentre()) tilt_.recentre();
+        // Until the sensor speaks there is no tilt to steer with (a computer's browser never
+        // has one); the autopilot steers with the tilt axes itself.
+        in.setTiltAvailable(tilt_.available() || session_.autopilot());
         if (tilt_.available()) in.setAcceleration(tilt_.gravity());
         // The autopilot flies with the same axes: tilt keeps off them while it steers.
         if (tilt_.available() && !session_.autopilot() && tiltSteering()) {

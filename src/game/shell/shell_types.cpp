@@ -11,12 +11,17 @@
 #include "game/shell/main_menu_handler.h"
 #include "game/shell/pre_scene.h"
 #include "game/shell/preference_manager.h"
+#include "game/shell/tilt_status.h"
 
 namespace sky {
 
 void registerShellTypes() {
     auto& r = TypeRegistry::global();
     r.add<PreferenceManager>("PreferenceManager");
+    r.add<TiltStatus>("TiltStatus")
+        .field("notice", &TiltStatus::notice)
+        .field("tiltButton", &TiltStatus::tiltButton)
+        .op("Recentre", &TiltStatus::Recentre);
     r.add<BackKey>("BackKey")
         .field("button", &BackKey::button)
         .field("blockers", &BackKey::blockers)
