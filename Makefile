@@ -1,10 +1,10 @@
 # The two commands of the README: `make play` and `make test`. Each installs the Debian
 # packages it is missing (the window's SDL2, OpenGL ES / EGL, Mesa's software driver, the
-# font, and Xvfb for the window's test too), configures, builds, then plays or tests.
+# font, OpenAL for the sound, and Xvfb for the window's test too), configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
 BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
-  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 
 .PHONY: deps build test test-threads play screenshots bench check-content format clean web-deps web web-serve web-test web-build-deps

@@ -995,11 +995,60 @@ def scene(ground):
     return {"comment": "Written by tools/make_gameplay_scene.py.", "templates": templates(), "objects": roots}
 
 
+# ---- sound -------------------------------------------------------------------------------
+
+def with_sounds(doc):
+    """The scene's sound equipment: the listener at the camera, the engine note on the planes,
+    the explosion, balloon, coin, checkpoint, countdown and win sounds, and a click on every
+    button that does something when clicked."""
+    def source(clip, **settings):
+        return dict({"type": "AudioSource", "clip": clip}, **settings)
+
+    t = doc["templates"]
+    placed = {"spatialBlend": 1, "minDistance": 40}
+    t["Balloon"]["components"].append(source("balloon", playOnAwake=False, **placed))
+    t["Coin"]["components"].append(source("coin", playOnAwake=False, volume=0.7, **placed))
+    t["Gate"]["children"][0]["components"] = [source("checkpoint", **placed)]
+    plane = t["Plane"]
+    for c in plane["components"]:
+        if c["type"] == "AudioSource":
+            c.update(placed)
+    plane["components"].append({"type": "EngineSound"})
+    for child in plane["children"]:
+        if child["name"] == "Explosion1":
+            child["components"].append(source("explosion", **placed))
+
+    def walk(node, visit):
+        visit(node)
+        for child in node.get("children", []):
+            walk(child, visit)
+
+    def add_click(node):
+        for c in node.get("components", []):
+            if c["type"] == "Button" and c.get("onClick"):
+                c["onClick"].append({"target": "UiSound", "call": "AudioSource.Play"})
+
+    roots = doc["objects"]
+    for root in roots:
+        walk(root, add_click)
+        if root["name"] == "CameraRig":
+            root["components"].append({"type": "AudioListener"})
+        if root["name"] == "Effects":
+            root["children"][0]["components"].append(source("win"))
+        if root["name"] == "Countdown":
+            root["children"] = [{"name": "Beep", "components": [source("countdown", playOnAwake=False)]},
+                                {"name": "Go", "components": [source("go", playOnAwake=False)]}]
+            root["components"][0].update({"tickSound": "Countdown/Beep", "goSound": "Countdown/Go"})
+    roots.append({"name": "UiSound", "tag": "GameController",
+                  "components": [source("click", playOnAwake=False, volume=0.6)]})
+    return doc
+
+
 def main():
     ground = Ground()
     ground.write(os.path.join(ROOT, "heightmaps", "gameplay.pgm"))
     with open(os.path.join(ROOT, "scenes", SCENE + ".json"), "w") as f:
-        json.dump(scene(ground), f, indent=1)
+        json.dump(with_sounds(scene(ground)), f, indent=1)
         f.write("\n")
     build_list = os.path.join(ROOT, "build_list.json")
     with open(build_list) as f:

@@ -177,8 +177,26 @@ def menu():
     }
 
 
+def with_click_sounds(scene):
+    """Every button that does something when clicked also plays the UI click, from a sound
+    object of the scene's own."""
+    def walk(node):
+        for c in node.get("components", []):
+            if c["type"] == "Button" and c.get("onClick"):
+                c["onClick"].append({"target": "UiSound", "call": "AudioSource.Play"})
+        for child in node.get("children", []):
+            walk(child)
+
+    for root in scene["objects"]:
+        walk(root)
+    scene["objects"].append({"name": "UiSound", "tag": "GameController",
+                             "components": [{"type": "AudioSource", "clip": "click", "playOnAwake": False,
+                                             "volume": 0.6}]})
+    return scene
+
+
 def main():
-    for name, scene in (("Boot", boot()), ("MainAeroPlane", menu())):
+    for name, scene in (("Boot", with_click_sounds(boot())), ("MainAeroPlane", with_click_sounds(menu()))):
         with open(os.path.join(ROOT, name + ".json"), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")

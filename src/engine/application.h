@@ -33,6 +33,8 @@ public:
     int targetFrameRate = -1;
     int sleepTimeout = kSystemSetting;
     bool isEditor = false;
+    // The platform's master volume, 0 (silent) to 1, over every sound of the game.
+    float masterVolume = 1.0f;
 
     bool isFocused() const { return focused_; }
     // A focus change reaches the components at the start of the next frame.

@@ -89,6 +89,36 @@ void registerUiTypes(TypeRegistry& r) {
         .op("setValue", &Slider::setValue);
 }
 
+void registerAudioTypes(TypeRegistry& r) {
+    r.add<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .custom("volume", "number from 0 to 1",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.volume, j, ctx, 0.0f, 1.0f, "from 0 to 1");
+                })
+        .custom("pitch", "number from 0.05 to 4",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.pitch, j, ctx, 0.05f, 4.0f, "from 0.05 to 4");
+                })
+        .field("loop", &AudioSource::loop)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .custom("spatialBlend", "number from 0 to 1",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.spatialBlend, j, ctx, 0.0f, 1.0f, "from 0 to 1");
+                })
+        .custom("minDistance", "positive number",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.minDistance, j, ctx, 1e-3f, 1e6f, "a positive number");
+                })
+        .custom("maxDistance", "positive number",
+                [](AudioSource& a, const Json& j, FieldContext& ctx) {
+                    return numberWithin(a.maxDistance, j, ctx, 1e-3f, 1e7f, "a positive number");
+                })
+        .op("Play", &AudioSource::Play)
+        .op("Stop", &AudioSource::Stop);
+    r.add<AudioListener>("AudioListener");
+}
+
 }  // namespace
 
 void registerEngineTypes() {
@@ -136,14 +166,8 @@ void registerEngineTypes() {
         .field("positionCount", &LineRenderer::positionCount)
         .field("width", &LineRenderer::width)
         .field("color", &LineRenderer::color);
-    r.add<AudioSource>("AudioSource")
-        .field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
-        .field("loop", &AudioSource::loop)
-        .field("playOnAwake", &AudioSource::playOnAwake)
-        .op("Play", &AudioSource::Play)
-        .op("Stop", &AudioSource::Stop);
     registerUiTypes(r);
+    registerAudioTypes(r);
     r.add<Camera>("Camera")
         .custom("fieldOfView", "number of degrees between 1 and 179",
                 [](Camera& c, const Json& j, FieldContext& ctx) {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/alloc_counter.h"
+#include "engine/audio/audio_scene.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -40,6 +41,7 @@ World::World(WorldSettings settings)
     physics_ = std::make_unique<PhysicsScene>(*this);
     scenes_ = std::make_unique<SceneManager>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
+    audio_ = std::make_unique<audio::AudioScene>(*this);
     objects_.reserve(1024);
     components_.reserve(4096);
     pendingStarts_.reserve(1024);
@@ -65,6 +67,7 @@ World::~World() {
     }
     ui_.reset();
     scenes_.reset();
+    audio_.reset();
     objects_.clear();
     physics_.reset();
     if (gCurrentWorld == this) gCurrentWorld = nullptr;

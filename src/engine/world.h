@@ -24,6 +24,9 @@ class KeyValueStore;
 class SceneManager;
 class PhysicsScene;
 class UiSystem;
+namespace audio {
+class AudioScene;
+}
 
 struct Scene {
     std::string name;
@@ -65,6 +68,7 @@ public:
     SceneManager& scenes() { return *scenes_; }
     PhysicsScene& physics() { return *physics_; }
     UiSystem& ui() { return *ui_; }
+    audio::AudioScene& audio() { return *audio_; }
     MainThreadDispatcher& dispatcher() { return dispatcher_; }
     std::mt19937_64& random() { return random_; }
     RenderSettings& renderSettings() { return render_; }
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<PhysicsScene> physics_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<audio::AudioScene> audio_;
     std::function<void()> platformEvents_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;  // owned; destroyed ones removed at frame end

@@ -4,6 +4,7 @@
 #include "game/ads/ads_types.h"
 #include "game/analytics/analytics_types.h"
 #include "game/equipment/equipment_types.h"
+#include "game/equipment/game_sounds.h"
 #include "game/gameplay/gameplay_types.h"
 #include "game/shell/shell_types.h"
 #include "game/scenery/scenery_types.h"
@@ -21,6 +22,7 @@ void registerGameTypes() {
     registerEquipmentTypes();
     registerAnalyticsTypes();
     registerAdsTypes();
+    registerGameSounds();
     registerSceneryTypes();
 }
 

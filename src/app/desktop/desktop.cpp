@@ -4,7 +4,8 @@
 //   - one fixed step a frame at the display's refresh rate (60 where it reports none);
 //   - mouse, fingers, keys and game controller as desktop_input.h says;
 //   - focus lost and gained reach the world; closing the window quits like the exit button;
-//   - openURL opens the system browser.
+//   - openURL opens the system browser;
+//   - the sound through OpenAL, refilled once a frame (silent, said once, without a device).
 // Limits: one window. Where the software rasteriser cannot keep up, game time runs slower
 // than the clock (one step is always one displayed frame).
 // Needs SDL2 (video, events, game controller) and OpenGL ES 3.0 with EGL.
@@ -17,6 +18,9 @@
 #include "app/headless.h"
 #include "app/session.h"
 #include "engine/world.h"
+#ifdef SKY_HAVE_OPENAL
+#include "engine/audio/openal/openal_output.h"
+#endif
 
 namespace sky {
 namespace {
@@ -84,6 +88,12 @@ int runDesktop(const Options& options) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) input.handle(e);
     });
+#ifdef SKY_HAVE_OPENAL
+    audio::OpenAlOutput sound;
+    if (session.settings().sound) sound.open(world.log());
+#else
+    world.log().info("Audio: this build has no sound output; the game runs silent");
+#endif
 
     // One fixed step a displayed frame. Where vsync does not pace the loop, it waits out the
     // rest of the frame itself.
@@ -96,6 +106,9 @@ int runDesktop(const Options& options) {
     bool shotsWritten = true;
     while (!session.finished(code)) {
         world.frame(dt);
+#ifdef SKY_HAVE_OPENAL
+        sound.pump(world);
+#endif
         pictures.draw(world);
         for (auto& file : session.takeScreenshots())
             shotsWritten = writeShot(pictures, file) && shotsWritten;

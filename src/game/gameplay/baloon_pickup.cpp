@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/audio_source.h"
 #include "engine/physics/physics_components.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
@@ -15,6 +16,7 @@ void BaloonPickup::onTriggerEnter(Collider& other) {
     KeyValueStore& store = world().store();
     const int count = store.getInt("Baloon", 0) + 1;
     store.setInt("Baloon", count);
+    if (AudioSource* chime = getComponent<AudioSource>()) chime->PlayOneShot(chime->clip);
     world().destroy(gameObject());
     world().log().info(std::to_string(store.getInt("Baloon", 0)));
     world().log().info("comme");

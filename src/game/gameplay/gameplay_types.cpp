@@ -10,6 +10,7 @@
 #include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/buttons_controller.h"
+#include "game/gameplay/engine_sound.h"
 #include "game/gameplay/flight_test_rig.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_director.h"
@@ -145,7 +146,14 @@ void registerGameplayTypes() {
         .field("source", &TypingStyle::source);
     r.add<CountdownController>("CountdownController")
         .field("countdownTime", &CountdownController::countdownTime)
-        .field("countdownDisplay", &CountdownController::countdownDisplay);
+        .field("countdownDisplay", &CountdownController::countdownDisplay)
+        .field("tickSound", &CountdownController::tickSound)
+        .field("goSound", &CountdownController::goSound);
+    r.add<EngineSound>("EngineSound")
+        .field("minPitch", &EngineSound::minPitch)
+        .field("maxPitch", &EngineSound::maxPitch)
+        .field("minVolume", &EngineSound::minVolume)
+        .field("maxVolume", &EngineSound::maxVolume);
     registerMissionTriggerTypes();
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);

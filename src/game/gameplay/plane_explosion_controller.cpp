@@ -40,7 +40,10 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
         activate(Can, false);
         invoke("wait", 2.0f);
     }
-    if (tag == "Coin") touched.setActive(false);
+    if (tag == "Coin") {
+        if (AudioSource* chime = touched.getComponent<AudioSource>()) chime->PlayOneShot(chime->clip);
+        touched.setActive(false);
+    }
     if (tag == "Finish" && !DidaHandler::iswin) {
         for (auto& p : WinningParticals) activate(p);
         world().log().info("finish");

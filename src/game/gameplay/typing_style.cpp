@@ -1,5 +1,6 @@
 #include "game/gameplay/typing_style.h"
 
+#include "engine/audio_source.h"
 #include "engine/ui/text.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
@@ -110,10 +111,12 @@ Routine CountdownController::CountdownToStart() {
     world().log().info("start");
     while (countdownTime > 0) {
         if (Text* t = countdownDisplay.get()) t->setText(std::to_string(countdownTime));
+        if (AudioSource* beep = tickSound.get()) beep->Play();
         co_await WaitSeconds{1.0f};
         --countdownTime;
     }
     if (Text* t = countdownDisplay.get()) t->setText("GO!");
+    if (AudioSource* go = goSound.get()) go->Play();
     co_await WaitSeconds{1.0f};
     if (DidaHandler* director = DidaHandler::instance.get()) {
         for (auto& element : director->ControlCanvas) {

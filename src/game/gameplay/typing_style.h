@@ -37,6 +37,8 @@ class CountdownController : public Component {
 public:
     int countdownTime = 0;
     Ref<Text> countdownDisplay;
+    Ref<AudioSource> tickSound;  // played at each number
+    Ref<AudioSource> goSound;    // played at "GO!"
 
     Routine CountdownToStart();
 
