@@ -107,8 +107,7 @@
       $('loading').style.display = 'none';
       document.body.classList.add('started');
     },
-    skyOpenUrl: function (url) { window.open(url, '_blank', 'noopener'); },
-    skyRecentreAsked: 0
+    skyOpenUrl: function (url) { window.open(url, '_blank', 'noopener'); }
   };
 
   $('canvas').addEventListener('webglcontextlost', function (e) {
@@ -152,7 +151,7 @@
     window.addEventListener(type, firstTap, { capture: true, passive: true });
   });
 
-  // For the pause panel's re-centre and for tests: the run's state, its dump, a control's place.
+  // For tests and the curious: the run's state, its dump, where a control is on the page.
   window.sky = {
     started: function () { return started; },
     state: function () { return started ? JSON.parse(Module.ccall('sky_web_state', 'string', [], [])) : null; },
@@ -161,7 +160,6 @@
       var r = started ? Module.ccall('sky_web_rect', 'string', ['string'], [path]) : '';
       return r ? JSON.parse(r) : null;
     },
-    recentreTilt: function () { Module.skyRecentreAsked = 1; },
     storage: function () { return Module.skyStorage ? Module.skyStorage() : 'loading'; },
     persisted: function () { return Module.skyPersisted | 0; },
     notice: function () { return noticeShown ? $('notice-text').textContent : ''; }
