@@ -7,6 +7,11 @@ file(GLOB SKY_WEB_RENDER_SOURCES CONFIGURE_DEPENDS src/engine/render/*.cpp)
 add_library(sky_render_web STATIC ${SKY_WEB_RENDER_SOURCES})
 target_link_libraries(sky_render_web PUBLIC sky_engine)
 
+# The sound output on emscripten's own OpenAL (Web Audio underneath).
+add_library(sky_audio_openal_web STATIC src/engine/audio/openal/openal_output.cpp)
+target_link_libraries(sky_audio_openal_web PUBLIC sky_engine)
+target_compile_definitions(sky_audio_openal_web PUBLIC SKY_HAVE_OPENAL=1)
+
 # The font, cut down to the characters a page of this game shows (Latin-1 and typographic
 # punctuation): the whole of DejaVu Sans would be half the page's download.
 find_program(SKY_PYFTSUBSET pyftsubset REQUIRED)
@@ -22,7 +27,7 @@ add_custom_target(sky_web_font DEPENDS ${SKY_WEB_FONT})
 file(GLOB_RECURSE SKY_WEB_CONTENT CONFIGURE_DEPENDS content/*)
 add_executable(skyward_web src/app/web/web.cpp $<TARGET_OBJECTS:sky_alloc_counter>)
 add_dependencies(skyward_web sky_web_font)
-target_link_libraries(skyward_web PRIVATE sky_app sky_render_web)
+target_link_libraries(skyward_web PRIVATE sky_app sky_render_web sky_audio_openal_web)
 set_target_properties(skyward_web PROPERTIES
   OUTPUT_NAME game SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_PAGE_DIR}
@@ -34,7 +39,7 @@ target_link_options(skyward_web PRIVATE
   -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=['_main','_sky_web_state','_sky_web_dump','_sky_web_rect']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
-  -lidbfs.js
+  -lidbfs.js -lopenal
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/app/web/web_pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${SKY_WEB_FONT}@/fonts/DejaVuSans.ttf")

@@ -5,13 +5,15 @@
 // worker carry over from step to step, as on a phone):
 //   1. the page loads with no console error, the canvas at the device's pixel ratio;
 //   2. the gate passes to the menu; taps on the canvas at the menu buttons open mode 1 and
-//      start level 1 (touch emulation);
+//      start level 1 (touch emulation); the first tap starts the sound;
 //   3. the autopilot (?autopilot) flies level 1 to the complete panel; a screenshot in flight
 //      shows sky, terrain and the HUD, and one at the end the complete panel;
 //   4. a reload finds "Level", "unlocked" and "TotalEarning" as the win left them;
-//   5. in level 2, device-orientation events bank the plane the way the desktop's tilt axes
-//      (the arrow keys) do;
-//   6. the page hidden pauses the level, shown again it has the focus back and resumes;
+//   5. in level 2, without a sensor the control panel says tilt is unavailable; then
+//      device-orientation events bank the plane the way the desktop's tilt axes (the arrow
+//      keys) do;
+//   6. the page hidden pauses the level, shown again it has the focus back; the pause panel
+//      re-centres the tilt, and the level resumes;
 //   7. with the network cut, the page loads from the service worker's cache and plays.
 // Each check prints one line; the exit code is the number of failed checks (2 for a set-up
 // problem). Screenshots go to PAGE_DIR/../web-test/.
@@ -162,6 +164,7 @@ async function main() {
 
     // 2. The gate, the menu, mode 1, level 1, by touch.
     check('the gate passes to the menu', await inScene(page, 'MainAeroPlane', 90000));
+    check('the page is silent before the first tap', !(await state(page)).sound.open);
     let tapped = false;
     try {
       await shown(page, 'Canvas/MainMenu/Mode1');
@@ -173,6 +176,10 @@ async function main() {
       console.log('  ' + e.message);
     }
     check('a tap on Mode 1 opens its level selection', tapped);
+    check('the first tap starts the sound', await until(page, 'the sound', () => {
+      const s = window.sky.state().sound;
+      return s.open && s.buffers > 4;
+    }, null, 10000));
     check('Level 1 and Play start the level', await inScene(page, 'AircraftPropeller4Axis', 60000));
     s = await state(page);
     check('the level started is mode 1\'s first', s.store.Mode === 0 && (s.store.Level | 0) === 0, JSON.stringify(s.store));
@@ -219,13 +226,24 @@ async function main() {
         await tap(page, 'Canvas/SettingsButton');
       }
       await shown(page, 'Canvas/ControlPanel/TiltButton');
+      // A computer's browser has no sensor: until a reading comes the panel says so and its
+      // Tilt button keeps to the buttons.
+      check('without a sensor the control panel says tilt is unavailable',
+            (await page.evaluate(() => window.sky.rect('Canvas/ControlPanel/TiltUnavailable')) || {}).active &&
+            !(await state(page)).tilt.available);
+      await tap(page, 'Canvas/ControlPanel/TiltButton');
+      await page.waitForTimeout(300);
+      check('a tap on Tilt without a sensor leaves the panel open',
+            (await page.evaluate(() => window.sky.rect('Canvas/ControlPanel')) || {}).active);
+      await tilt(page, orientation(40, 0));  // the hold: the first reading in the level
+      check('a reading takes the notice away', await until(page, 'the notice to go',
+            () => !(window.sky.rect('Canvas/ControlPanel/TiltUnavailable') || {}).active, null, 5000));
       await tap(page, 'Canvas/ControlPanel/TiltButton');
       inLevel = inLevel && await until(page, 'tilt steering', () => window.sky.state().tilt.steering && window.sky.state().timeScale > 0, null, 20000);
     } catch (e) {
       console.log('  ' + e.message);
     }
     check('level 2 starts with tilt steering chosen by touch', inLevel);
-    await tilt(page, orientation(40, 0));  // the hold: the first reading in the level
     await page.waitForTimeout(300);
     s = await state(page);
     check('the first reading calibrates the tilt', s.tilt.available && s.tilt.calibrated && Math.abs(s.tilt.roll) < 0.01, JSON.stringify(s.tilt));
@@ -269,6 +287,24 @@ async function main() {
     const framesBack = (await state(page)).frames;
     await page.waitForTimeout(500);
     let resumed = back && (await state(page)).frames > framesBack;
+    // The player now holds the phone turned a little and re-centres from the pause panel.
+    let recentred = false;
+    try {
+      await tap(page, 'Canvas/PausePanel/RecentreButton');
+      await page.waitForTimeout(300);
+      await tilt(page, orientation(50, 10));
+      await page.waitForTimeout(300);
+      const level = (await state(page)).tilt;
+      await tilt(page, orientation(50, 25));
+      await page.waitForTimeout(300);
+      const turned = (await state(page)).tilt;
+      recentred = Math.abs(level.roll) < 0.01 && Math.abs(level.pitch) < 0.01 && Math.abs(turned.roll - 0.5) < 0.02;
+      console.log(`  re-centred: ${JSON.stringify(level)} then ${JSON.stringify(turned)}`);
+      await tilt(page, orientation(50, 10));
+    } catch (e) {
+      console.log('  ' + e.message);
+    }
+    check('the pause panel re-centres the tilt on the present hold', recentred);
     try {
       await tap(page, 'Canvas/PausePanel/ResumeButton');
       resumed = resumed && await until(page, 'the level to resume', () => window.sky.state().timeScale === 1, null, 10000);

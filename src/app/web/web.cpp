@@ -14,6 +14,8 @@
 //     a focus gain;
 //   - the store's folder sits on the IndexedDB file system the page mounted and loaded before
 //     main(); every change is written through to it at once;
+//   - the sound through emscripten's OpenAL (Web Audio), opened inside the player's first
+//     tap, click or key press (browsers keep a page silent until then), refilled each frame;
 //   - the page reads the run's state through sky_web_state / sky_web_dump / sky_web_rect.
 // Limits: one canvas, one thread; quitting leaves the page as it is (a page cannot close
 // itself); an address the game opens goes to a new tab, which popup blockers may hold back.
@@ -35,6 +37,7 @@
 #include "app/dump.h"
 #include "app/session.h"
 #include "app/web/device_tilt.h"
+#include "engine/audio/openal/openal_output.h"
 #include "engine/input.h"
 #include "engine/render/renderer.h"
 #include "engine/scene_manager.h"
@@ -116,6 +119,7 @@ public:
         const double dt = last_ < 0.0 ? 1.0 / 60.0 : std::clamp(now - last_, 0.0, kLongestFrame);
         last_ = now;
         world_.frame(static_cast<float>(dt));
+        sound_.pump(world_);
         draw();
         int code = 0;
         if (!ended_ && session_.finished(code)) {
@@ -144,6 +148,7 @@ public:
                      {"steering", tiltSteering()}, {"roll", tilt_.rollAxis()}, {"pitch", tilt_.pitchAxis()}};
         j["axes"] = {{"Mouse X", world_.input().getAxis("Mouse X")}, {"Mouse Y", world_.input().getAxis("Mouse Y")}};
         j["touches"] = world_.input().touchCount();
+        j["sound"] = {{"open", sound_.isOpen()}, {"buffers", sound_.buffersFilled()}};
         if (auto* plane = world_.findComponent<AeroplaneController>())
             j["plane"] = {{"RollAngle", plane->RollAngle}, {"PitchAngle", plane->PitchAngle},
                           {"ForwardSpeed", plane->ForwardSpeed}};
@@ -271,6 +276,7 @@ private:
             const EmscriptenTouchPoint& t = e->touches[i];
             if (!t.isChanged) continue;
             const Vec2 p = web.toScreen(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
+            if (type == EMSCRIPTEN_EVENT_TOUCHEND) web.startSound();
             if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
                 const int slot = web.slotOf(t.identifier, true);
                 if (slot > 0) web.pending_.push_back({slot, p, true});
@@ -297,6 +303,7 @@ private:
         double left = 0, top = 0;
         canvasOrigin(left, top);
         const Vec2 p = web.toScreen(static_cast<double>(e->clientX) - left, static_cast<double>(e->clientY) - top);
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) web.startSound();
         if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0) {
             web.mouseDown_ = true;
             web.pending_.push_back({kMouseFinger, p, true});
@@ -322,6 +329,7 @@ private:
 
     static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
         auto& web = *static_cast<Web*>(self);
+        if (type == EMSCRIPTEN_EVENT_KEYDOWN) web.startSound();
         if (e->repeat) return EM_TRUE;
         const char* name = keyName(e->key, e->code);
         if (!name) return EM_FALSE;  // the browser's own keys (reload, developer tools) stay the browser's
@@ -348,6 +356,13 @@ private:
         for (const Pair& p : kCodes)
             if (std::strcmp(code, p.browser) == 0) return p.input;
         return nullptr;
+    }
+
+    // Inside the handler of the player's gesture, where a browser lets a page make sound.
+    void startSound() {
+        if (soundTried_ || !session_.settings().sound) return;
+        soundTried_ = true;
+        sound_.open(world_.log());
     }
 
     static EM_BOOL onOrientation(int, const EmscriptenDeviceOrientationEvent* e, void* self) {
@@ -388,6 +403,8 @@ private:
     Session& session_;
     World& world_;
     render::Renderer renderer_;
+    audio::OpenAlOutput sound_;
+    bool soundTried_ = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     int width_ = 0, height_ = 0;
     double cssWidth_ = 0, cssHeight_ = 0;
