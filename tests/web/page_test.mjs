@@ -14,7 +14,10 @@
 //      keys) do;
 //   6. the page hidden pauses the level, shown again it has the focus back; the pause panel
 //      re-centres the tilt, and the level resumes;
-//   7. with the network cut, the page loads from the service worker's cache and plays.
+//   7. with the network cut, the page loads from the service worker's cache and plays;
+//   8. turned upright the canvas follows and the page asks to turn the phone; on fresh
+//      profiles: no WebGL2, a program that cannot load, storage refused, the first tap's
+//      request for full screen.
 // Each check prints one line; the exit code is the number of failed checks (2 for a set-up
 // problem). Screenshots go to PAGE_DIR/../web-test/.
 import { spawn } from 'node:child_process';
@@ -120,6 +123,78 @@ function census(png, top, bottom) {
   }
   out.mean = Math.round(sum / Math.max(out.total, 1));
   return out;
+}
+
+// ---- the page's own edges ------------------------------------------------------------------
+
+async function freshPage(browser, init) {
+  const context = await browser.newContext({ hasTouch: true, viewport: { width: WIDTH, height: HEIGHT } });
+  if (init) await context.addInitScript(init);
+  return { context, page: await context.newPage() };
+}
+
+async function failureText(page, timeout = 30000) {
+  try {
+    await page.waitForSelector('#failure', { state: 'visible', timeout });
+    return await page.textContent('#failure');
+  } catch (e) {
+    return '';
+  }
+}
+
+async function edges(browser, url) {
+  // No WebGL2: a clear message instead of a blank page.
+  let { context, page } = await freshPage(browser, () => {
+    const real = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : real.call(this, kind, ...rest);
+    };
+  });
+  await page.goto(url);
+  let text = await failureText(page);
+  check('without WebGL2 the page says so', /WebGL2/.test(text), text.trim().slice(0, 120));
+  await context.close();
+
+  // The program's code does not arrive: a clear message.
+  ({ context, page } = await freshPage(browser));
+  await page.route('**/game.wasm', (route) => route.abort());
+  await page.goto(url);
+  text = await failureText(page);
+  check('when the program cannot load the page says so', /could not be loaded/.test(text), text.trim().slice(0, 120));
+  await context.close();
+
+  // Storage refused (a private window without IndexedDB): said once, the game plays on.
+  ({ context, page } = await freshPage(browser, () => {
+    Object.defineProperty(window, 'indexedDB', { configurable: true, get: () => undefined });
+  }));
+  await page.goto(url);
+  let ok = await started(page);
+  const said = await page.evaluate(() => window.sky.notice());
+  ok = ok && await page.evaluate(() => window.sky.storage()) === 'memory';
+  const t0 = ok ? (await state(page)).time : 0;
+  await page.waitForTimeout(1500);
+  ok = ok && (await state(page)).time > t0 && (await state(page)).store.privacy === 1;
+  check('with storage refused the page says so once and the game runs in memory',
+        ok && /cannot be saved/.test(said) && await page.isVisible('#notice'), said);
+  await context.close();
+
+  // The first tap asks for full screen.
+  ({ context, page } = await freshPage(browser, () => {
+    window.__fullScreenAsked = 0;
+    const real = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (...args) {
+      window.__fullScreenAsked++;
+      return real.apply(this, args);
+    };
+  }));
+  await page.goto(url);
+  ok = await started(page);
+  const before = await page.evaluate(() => window.__fullScreenAsked);
+  await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
+  await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
+  const after = await page.evaluate(() => window.__fullScreenAsked);
+  check('the first tap asks for full screen, once', ok && before === 0 && after === 1, `asked ${after} times`);
+  await context.close();
 }
 
 // ---- the afternoon -------------------------------------------------------------------------
@@ -291,7 +366,7 @@ async function main() {
     let recentred = false;
     try {
       await tap(page, 'Canvas/PausePanel/RecentreButton');
-      await page.waitForTimeout(300);
+      await until(page, 'the re-centre to be taken', () => !window.sky.state().tilt.calibrated, null, 10000);
       await tilt(page, orientation(50, 10));
       await page.waitForTimeout(300);
       const level = (await state(page)).tilt;
@@ -333,6 +408,14 @@ async function main() {
 
     const real = errors.filter((e) => !/GPU stall due to ReadPixels/.test(e));
     check('no console error on the way', real.length === 0, real.slice(0, 5).join(' | '));
+
+    // 8. A phone turned upright, and the page's own edges, each on a fresh profile.
+    await page.setViewportSize({ width: HEIGHT, height: WIDTH });
+    const portrait = await until(page, 'the canvas to follow the turn', (w) => window.sky.state().canvas.width === w, HEIGHT, 10000);
+    check('in portrait the canvas follows and the page asks to turn the phone', portrait &&
+          await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display) === 'flex');
+    await edges(browser, url);
+
   } finally {
     await browser.close().catch(() => {});
     server.kill();
