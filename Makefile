@@ -7,7 +7,7 @@ BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-d
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 
-.PHONY: deps build test test-threads play screenshots bench check-content format clean web-deps web web-serve web-test web-build-deps
+.PHONY: deps build test test-threads play screenshots bench check-content format clean web-deps web web-serve web-test web-build-deps web-size
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -94,6 +94,10 @@ web-serve: web
 
 web-test: web web-deps
 	node tests/web/page_test.mjs build/web
+
+# The page's size on the wire (gzip), file by file.
+web-size: web
+	node web/page_size.mjs build/web
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
