@@ -63,7 +63,7 @@ check-content: build
 # sources; served on 127.0.0.1; tested in Debian's Chromium, headless, through playwright-core
 # (from npm; it never downloads a browser). None of this is part of `make test`.
 WEB_BUILD_DEPS := emscripten node-acorn nodejs fonttools libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
-WEB_TEST_DEPS := chromium chromium-driver npm
+WEB_TEST_DEPS := chromium chromium-driver
 WEB_CMAKE := build/web-cmake
 WEB_PORT ?= 8080
 export NODE_PATH := /usr/share/nodejs
@@ -83,6 +83,9 @@ web-deps: web-build-deps
 	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
 	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
 	fi
+	@command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq npm; }
 	@[ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 web: web-build-deps

@@ -147,7 +147,9 @@
     }
     Module.skySoundAllowed = true;
   }
-  ['pointerdown', 'touchend', 'keydown'].forEach(function (type) {
+  // Only the events a browser counts as the player's own gesture can open full screen and
+  // the sound: a finger's touchend (not its pointerdown), a mouse button, a key.
+  ['touchend', 'mousedown', 'keydown'].forEach(function (type) {
     window.addEventListener(type, firstTap, { capture: true, passive: true });
   });
 

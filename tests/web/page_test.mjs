@@ -184,7 +184,9 @@ async function edges(browser, url) {
     const real = Element.prototype.requestFullscreen;
     Element.prototype.requestFullscreen = function (...args) {
       window.__fullScreenAsked++;
-      return real.apply(this, args);
+      const asked = real.apply(this, args);
+      asked.then(() => { window.__fullScreen = 'granted'; }, (e) => { window.__fullScreen = 'refused: ' + e.message; });
+      return asked;
     };
   }));
   await page.goto(url);
@@ -192,8 +194,11 @@ async function edges(browser, url) {
   const before = await page.evaluate(() => window.__fullScreenAsked);
   await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
   await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
+  await page.waitForTimeout(500);
   const after = await page.evaluate(() => window.__fullScreenAsked);
-  check('the first tap asks for full screen, once', ok && before === 0 && after === 1, `asked ${after} times`);
+  const answer = await page.evaluate(() => window.__fullScreen);
+  check('the first tap asks for full screen, once, inside the gesture', ok && before === 0 && after === 1 && answer === 'granted',
+        `asked ${after} times, ${answer}`);
   await context.close();
 }
 
