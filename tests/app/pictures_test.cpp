@@ -93,11 +93,16 @@ TEST_F(Pictures, BadRequestsAreOneLineAndExitTwo) {
         {"--headless --seconds 0 --screenshot " + file("a.png"), "", "needs --render WxH"},
         {"--render 64x64 --seconds 0", "", "belongs to a headless run"},
         {"--headless --seconds 1 --script " + file("shots.txt"), "", "only draws with --render WxH"},
-        {"--headless --seconds 1 --render 64x64 --script " + file("noname.txt"), "", "screenshot needs a file"},
-        {"--headless --render 64x64 --seconds 0 --font " + file("none.ttf"), "", "none.ttf is missing"},
-        {"--headless --render 64x64 --seconds 0 --screenshot " + file("no/such/dir/a.png"), "", "cannot write"},
     };
-    if (SKY_WINDOW) cases.push_back({"--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY", "no display to open a window on"});
+    if (SKY_WINDOW) {
+        cases.push_back({"--headless --seconds 1 --render 64x64 --script " + file("noname.txt"), "", "screenshot needs a file"});
+        cases.push_back({"--headless --render 64x64 --seconds 0 --font " + file("none.ttf"), "", "none.ttf is missing"});
+        cases.push_back({"--headless --render 64x64 --seconds 0 --screenshot " + file("no/such/dir/a.png"), "", "cannot write"});
+        cases.push_back({"--seconds 1", "env -u DISPLAY -u WAYLAND_DISPLAY", "no display to open a window on"});
+    } else {
+        cases.push_back({"--headless --render 64x64 --seconds 0", "", "has no window or renderer"});
+        cases.push_back({"--seconds 1", "", "has no window or renderer"});
+    }
     for (const Case& c : cases) {
         Outcome r = run(c.args, c.env);
         EXPECT_EQ(r.code, 2) << c.args;

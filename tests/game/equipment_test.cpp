@@ -6,6 +6,7 @@
 
 #include "engine/physics/physics_components.h"
 #include "engine/scene_loader.h"
+#include "engine/ui/rect.h"
 #include "engine/scene_manager.h"
 #include "game/equipment/auto_cam.h"
 #include "game/equipment/cut_scene_player.h"
@@ -430,6 +431,10 @@ TEST_F(Equipment, MiniMapMapsXAndZIntoTheUnitSquareClampedAtItsEdges) {
     GameObject& plane = make("Plane");
     auto& map = make("Map").addComponent<MiniMap>();
     map.target = &plane;
+    // The marker on the map's face sits where the plane is.
+    GameObject& marker = make("Marker", Vec3(0.0f), &map.gameObject().transform());
+    auto& dot = marker.addComponent<UiRect>();
+    map.marker = &marker;
     for (const MapCase& c : cases) {
         map.worldMin = c.worldMin;
         map.worldMax = c.worldMax;
@@ -437,6 +442,8 @@ TEST_F(Equipment, MiniMapMapsXAndZIntoTheUnitSquareClampedAtItsEdges) {
         w->frame(kFrame);
         EXPECT_NEAR(map.markerPosition().x, c.marker.x, 1e-5f) << c.at.x << ", " << c.at.z;
         EXPECT_NEAR(map.markerPosition().y, c.marker.y, 1e-5f) << c.at.x << ", " << c.at.z;
+        EXPECT_EQ(dot.anchorMin, map.markerPosition());
+        EXPECT_EQ(dot.anchorMax, map.markerPosition());
     }
     // Without a target the marker stays where it was.
     map.target = nullptr;

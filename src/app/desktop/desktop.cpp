@@ -55,8 +55,14 @@ int runDesktop(const Options& options) {
         std::fprintf(stderr, "skyward: %s\n", error.c_str());
         return 2;
     }
-    SDL_InitSubSystem(
-        SDL_INIT_GAMECONTROLLER);  // without controller support there is no controller
+    // Without controller support there is no controller; the subsystem ends after the input
+    // has let go of its controller.
+    struct Controllers {
+        bool on = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        ~Controllers() {
+            if (on) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        }
+    } controllers;
 
     SessionSettings settings;
     settings.sound = true;

@@ -420,7 +420,7 @@ MeshLibrary::MeshLibrary() {
             for (int j = 0; j < n; ++j) {
                 const float x0 = -h + step * static_cast<float>(i), z0 = -h + step * static_cast<float>(j);
                 b.quad(Vec3(x0, 0, z0), Vec3(x0, 0, z0 + step), Vec3(x0 + step, 0, z0 + step), Vec3(x0 + step, 0, z0),
-                       Color{0.12f, 0.36f, 0.55f, 1.0f});
+                       Color{0.08f, 0.27f, 0.45f, 1.0f});
             }
         finishBody(m, s, Vec3(h, 0.1f, h));
     }

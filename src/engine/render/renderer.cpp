@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -65,10 +66,14 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
     return p;
 }
 
+// Per instance: the model matrix, the matrix for its normals (inverse transpose, worked out
+// once here rather than for every vertex) and the tint.
 struct Instance {
     float model[16];
+    float normal[12];
     float color[4];
 };
+constexpr int kInstanceVec4s = 8;
 
 struct BillboardVertex {
     float position[3];
@@ -103,12 +108,28 @@ Vec3 groundColor(float t, float variation, float up) {
     return c * (0.9f + 0.2f * variation);
 }
 
+// Whether any of a box (in model space) may be seen through `mvp`: false only when all its
+// corners lie beyond one side of the view.
+bool boxInView(const glm::mat4& mvp, Vec3 lo, Vec3 hi) {
+    glm::vec4 c[8];
+    for (int i = 0; i < 8; ++i)
+        c[i] = mvp * glm::vec4(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            bool allOut = true;
+            for (int i = 0; i < 8 && allOut; ++i) allOut = static_cast<float>(sign) * c[i][axis] > c[i].w;
+            if (allOut) return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
     FrameStats stats;
     int width = 1280, height = 720;
     bool ready = false;
+    bool submitting = true;  // false: the frame's CPU work only, no GL call
 
     MeshLibrary library;
     UiPainter ui;
@@ -137,6 +158,13 @@ struct Renderer::Impl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
         bool used = false;
+        // The triangles sorted into a grid of chunks over the mesh's ground plan, so that
+        // only the chunks in view are drawn.
+        struct Chunk {
+            uint32_t first = 0, count = 0;
+            Vec3 min{0.0f}, max{0.0f};
+        };
+        std::vector<Chunk> chunks;
     };
     std::vector<Uploaded> uploaded;
 
@@ -166,7 +194,7 @@ struct Renderer::Impl {
     void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
                         Vec3 camUp);
     void drawUi(World& world);
-    Uploaded* upload(const std::shared_ptr<Mesh>& mesh);
+    Uploaded* upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale);
     void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
     void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
 };
@@ -244,7 +272,7 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     instanceCapacity = 2048;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Instance)), nullptr, GL_DYNAMIC_DRAW);
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kInstanceVec4s; ++k) {
         const GLuint loc = static_cast<GLuint>(3 + k);
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
@@ -338,7 +366,7 @@ void Renderer::Impl::refreshLists(World& world) {
     for (Uploaded& u : uploaded) u.used = false;
 }
 
-Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
+Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale) {
     Uploaded* slot = nullptr;
     for (Uploaded& u : uploaded)
         if (u.mesh == mesh.get() && !u.owner.expired()) slot = &u;
@@ -368,15 +396,70 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
         const Vec3 normal = i < n.size() ? n[i] : kUp;
         const float t = (v[i].y - b.min.y) / span;
         const float variation = hash01(static_cast<uint32_t>(i), 7u);
-        // Slopes by the normal's upward share, judged in a frame where one height unit and
-        // one grid step weigh alike.
-        const Vec3 c = groundColor(t, variation, normal.y);
+        // Slopes by the normal's upward share as drawn: the object's scale spreads the grid.
+        const Vec3 drawn = normal / glm::max(glm::abs(scale), Vec3(1e-6f));
+        const Vec3 c = groundColor(t, variation, std::abs(glm::normalize(drawn).y));
         data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), 8}};
     }
-    std::vector<uint32_t> indices(mesh->triangles().begin(), mesh->triangles().end());
+    const auto& tris = mesh->triangles();
+    std::vector<uint32_t> indices;
+    indices.reserve(tris.size());
+    // Bucket the triangles by where their first corner lies on a grid over x and z.
+    constexpr int kGrid = 8;
+    const Vec3 lo = b.min, size = glm::max(b.max - b.min, Vec3(1e-3f));
+    auto cellOf = [&](const Vec3& p) {
+        const int cx = std::clamp(static_cast<int>((p.x - lo.x) / size.x * kGrid), 0, kGrid - 1);
+        const int cz = std::clamp(static_cast<int>((p.z - lo.z) / size.z * kGrid), 0, kGrid - 1);
+        return cx + cz * kGrid;
+    };
+    std::vector<int> cellOfTri(tris.size() / 3);
+    std::vector<uint32_t> perCell(kGrid * kGrid, 0);
+    for (size_t t = 0; t < cellOfTri.size(); ++t) {
+        const Vec3 centre = (v[static_cast<size_t>(tris[3 * t])] + v[static_cast<size_t>(tris[3 * t + 1])] +
+                             v[static_cast<size_t>(tris[3 * t + 2])]) / 3.0f;
+        cellOfTri[t] = cellOf(centre);
+        ++perCell[static_cast<size_t>(cellOfTri[t])];
+    }
+    slot->chunks.assign(kGrid * kGrid, {});
+    uint32_t first = 0;
+    for (int c = 0; c < kGrid * kGrid; ++c) {
+        slot->chunks[static_cast<size_t>(c)].first = first;
+        slot->chunks[static_cast<size_t>(c)].min = Vec3(std::numeric_limits<float>::max());
+        slot->chunks[static_cast<size_t>(c)].max = Vec3(-std::numeric_limits<float>::max());
+        first += perCell[static_cast<size_t>(c)] * 3;
+    }
+    indices.resize(tris.size());
+    for (size_t t = 0; t < cellOfTri.size(); ++t) {
+        Uploaded::Chunk& ch = slot->chunks[static_cast<size_t>(cellOfTri[t])];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t idx = static_cast<uint32_t>(tris[3 * t + static_cast<size_t>(k)]);
+            indices[ch.first + ch.count++] = idx;
+            ch.min = glm::min(ch.min, v[idx]);
+            ch.max = glm::max(ch.max, v[idx]);
+        }
+    }
+    // Each chunk gets its own copy of the vertices it uses, so drawing a chunk touches only
+    // those (the seams share positions, so no crack opens).
+    std::vector<Vertex> packed;
+    packed.reserve(data.size() + data.size() / 4);
+    std::vector<int64_t> remap(data.size(), -1);
+    std::vector<uint32_t> touched;
+    for (const Uploaded::Chunk& ch : slot->chunks) {
+        for (uint32_t i = ch.first; i < ch.first + ch.count; ++i) {
+            const uint32_t old = indices[i];
+            if (remap[old] < 0) {
+                remap[old] = static_cast<int64_t>(packed.size());
+                packed.push_back(data[old]);
+                touched.push_back(old);
+            }
+            indices[i] = static_cast<uint32_t>(remap[old]);
+        }
+        for (uint32_t old : touched) remap[old] = -1;
+        touched.clear();
+    }
     glBindVertexArray(slot->vao);
     glBindBuffer(GL_ARRAY_BUFFER, slot->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(Vertex)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Vertex)), packed.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
@@ -388,7 +471,7 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
                  GL_STATIC_DRAW);
     // The instance attributes come from the shared instance buffer.
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kInstanceVec4s; ++k) {
         const GLuint loc = static_cast<GLuint>(3 + k);
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
@@ -401,6 +484,7 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
 }
 
 void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, float time) {
+    if (!submitting) return;
     glUseProgram(skyProgram);
     glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
     glUniform3fv(su.zenith, 1, glm::value_ptr(s.zenith));
@@ -461,6 +545,13 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     auto put = [&](int slot, const glm::mat4& model, Vec4 color) {
         Instance& in = instances[static_cast<size_t>(slot)];
         std::copy(glm::value_ptr(model), glm::value_ptr(model) + 16, in.model);
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(model)));
+        for (int c = 0; c < 3; ++c) {
+            in.normal[c * 4 + 0] = n[c][0];
+            in.normal[c * 4 + 1] = n[c][1];
+            in.normal[c * 4 + 2] = n[c][2];
+            in.normal[c * 4 + 3] = 0.0f;
+        }
         in.color[0] = color.r;
         in.color[1] = color.g;
         in.color[2] = color.b;
@@ -489,6 +580,7 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     for (size_t k = 0; k < codeMeshes.size(); ++k)
         put(codeBase + static_cast<int>(k), codeMeshes[k]->transform().localToWorld(), codeMeshes[k]->color);
 
+    if (!submitting) return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
     if (instances.size() > instanceCapacity) {
         instanceCapacity = instances.capacity();
@@ -517,19 +609,43 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     // Code-built meshes (the ground) first: they cover most of the screen.
     glUniform1f(mu.detail, 1.0f);
     for (size_t k = 0; k < codeMeshes.size(); ++k) {
-        Uploaded* u = upload(codeMeshes[k]->sharedMesh);
+        const glm::mat4 toWorld = codeMeshes[k]->transform().localToWorld();
+        Uploaded* u = upload(codeMeshes[k]->sharedMesh,
+                             Vec3(glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])), glm::length(Vec3(toWorld[2]))));
         u->used = true;
         if (!u->indexCount) continue;
         glBindVertexArray(u->vao);
         // The instance attributes read from this mesh's slot of the shared buffer.
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        for (int a = 0; a < 5; ++a)
+        for (int a = 0; a < kInstanceVec4s; ++a)
             glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(static_cast<uintptr_t>(
                                       (static_cast<size_t>(codeBase) + k) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
-        glDrawElementsInstanced(GL_TRIANGLES, u->indexCount, GL_UNSIGNED_INT, nullptr, 1);
-        ++stats.drawCalls;
-        stats.triangles += u->indexCount / 3;
+        // Chunks in view, neighbours in the index order drawn together.
+        const glm::mat4 mvp = viewProj * toWorld;
+        uint32_t runFirst = 0, runCount = 0;
+        auto flush = [&] {
+            if (!runCount) return;
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst * sizeof(uint32_t))), 1);
+            ++stats.drawCalls;
+            stats.triangles += static_cast<int>(runCount / 3);
+            runCount = 0;
+        };
+        for (const Uploaded::Chunk& ch : u->chunks) {
+            if (!ch.count || !boxInView(mvp, ch.min, ch.max)) {
+                flush();
+                continue;
+            }
+            if (runCount && runFirst + runCount == ch.first) {
+                runCount += ch.count;
+            } else {
+                flush();
+                runFirst = ch.first;
+                runCount = ch.count;
+            }
+        }
+        flush();
     }
 
     glUniform1f(mu.detail, 0.0f);
@@ -539,7 +655,7 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
         if (!partCount[p]) continue;
         const Model& md = models[p / 2];
         const MeshPart& part = p % 2 ? md.spin : md.body;
-        for (int a = 0; a < 5; ++a)
+        for (int a = 0; a < kInstanceVec4s; ++a)
             glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(static_cast<uintptr_t>(
                                       static_cast<size_t>(partOffset[p]) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
@@ -655,7 +771,7 @@ void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::
     }
     for (ParticleSystem* p : particles)
         if (p->isActiveAndEnabled()) particleQuads(*p, right, up);
-    if (billboards.empty()) return;
+    if (billboards.empty() || !submitting) return;
     glBindBuffer(GL_ARRAY_BUFFER, bbVbo);
     if (billboards.size() > bbCapacity) {
         bbCapacity = billboards.capacity();
@@ -684,7 +800,7 @@ void Renderer::Impl::drawUi(World& world) {
     ui.begin(Vec2(static_cast<float>(width), static_cast<float>(height)));
     ui.paintWorld(world);
     const auto& v = ui.vertices();
-    if (v.empty()) return;
+    if (v.empty() || !submitting) return;
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     if (v.size() > uiCapacity) {
         uiCapacity = v.capacity();
@@ -721,13 +837,15 @@ void Renderer::Impl::draw(World& world) {
     for (Camera* c : cameras)
         if (c->isActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
 
-    glViewport(0, 0, width, height);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(style.horizon.r, style.horizon.g, style.horizon.b, 1.0f);
-    glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (submitting) {
+        glViewport(0, 0, width, height);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearColor(style.horizon.r, style.horizon.g, style.horizon.b, 1.0f);
+        glClearDepthf(1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     const float aspect = screen.x / screen.y;
     Vec3 camPos(0.0f, 60.0f, 0.0f);
@@ -769,6 +887,12 @@ void Renderer::resize(int widthPx, int heightPx) {
 }
 
 void Renderer::draw(World& world) { impl_->draw(world); }
+
+void Renderer::prepare(World& world) {
+    impl_->submitting = false;
+    impl_->draw(world);
+    impl_->submitting = true;
+}
 
 const FrameStats& Renderer::lastFrame() const { return impl_->stats; }
 

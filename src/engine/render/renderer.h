@@ -34,6 +34,9 @@ public:
     void resize(int widthPx, int heightPx);
     // One frame of `world`. Static geometry is built once per scene load.
     void draw(World& world);
+    // The CPU half of draw (the scene's instances, particles, lines and UI quads laid out)
+    // without a single GL call: what a frame costs the game's own thread before the driver.
+    void prepare(World& world);
     const FrameStats& lastFrame() const;
     // The last frame's pixels, RGBA, top row first.
     void readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;

@@ -13,7 +13,10 @@ layout(location = 3) in vec4 iM0;
 layout(location = 4) in vec4 iM1;
 layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
-layout(location = 7) in vec4 iColor;
+layout(location = 7) in vec4 iN0;
+layout(location = 8) in vec4 iN1;
+layout(location = 9) in vec4 iN2;
+layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
@@ -23,7 +26,7 @@ void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
     vWorld = w.xyz;
-    vNormal = transpose(inverse(mat3(m))) * aNormal;
+    vNormal = mat3(iN0.xyz, iN1.xyz, iN2.xyz) * aNormal;
     vColor = vec4(aColor.rgb * iColor.rgb, iColor.a);
     vGloss = aColor.a;
     gl_Position = uViewProj * w;
@@ -63,10 +66,12 @@ void main() {
     float gloss = vGloss;
     if (uDetail > 1.5) {
         // Water: small moving ripples tilt the normal and catch the sun.
+        // They fade with distance, where they would only shimmer.
         vec2 p = vWorld.xz * 0.05;
         float a = noise(p + uTime * 0.3), b = noise(p * 1.7 - uTime * 0.25);
-        n = normalize(vec3((a - 0.5) * 0.35, 1.0, (b - 0.5) * 0.35));
-        base *= 0.85 + 0.3 * a;
+        float near = 1.0 - smoothstep(150.0, 900.0, dist);
+        n = normalize(vec3((a - 0.5) * 0.35 * near, 1.0, (b - 0.5) * 0.35 * near));
+        base *= 0.85 + 0.3 * mix(0.5, a, near);
         gloss = 1.0;
     } else if (uDetail > 0.5) {
         // Ground: fields and patches at two scales so the land does not look painted.

@@ -71,6 +71,7 @@ void registerEquipmentTypes() {
 
     r.add<MiniMap>("MiniMap")
         .field("target", &MiniMap::target)
+        .field("marker", &MiniMap::marker)
         .field("worldMin", &MiniMap::worldMin)
         .field("worldMax", &MiniMap::worldMax);
 }

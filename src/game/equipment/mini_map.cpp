@@ -1,5 +1,6 @@
 #include "game/equipment/mini_map.h"
 
+#include "engine/ui/rect.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -15,6 +16,8 @@ void MiniMap::onUpdate() {
     if (!t) return;
     const Vec3 p = t->transform().position();
     marker_ = Vec2(inverseLerp(worldMin.x, worldMax.x, p.x), inverseLerp(worldMin.y, worldMax.y, p.z));
+    if (GameObject* m = marker.get())
+        if (UiRect* r = m->getComponent<UiRect>()) r->anchorMin = r->anchorMax = marker_;
 }
 
 }  // namespace sky

@@ -9,6 +9,8 @@ namespace sky {
 class MiniMap : public Component {
 public:
     Ref<GameObject> target;
+    // A UI object shown at the target's place on the map (its anchors follow the marker).
+    Ref<GameObject> marker;
     Vec2 worldMin{-2000.0f, -2000.0f};  // world x, z at the map's lower left
     Vec2 worldMax{2000.0f, 2000.0f};
 
