@@ -137,9 +137,14 @@ void Mixer::mix(World& world, float* out, int frames) {
 }
 
 void Mixer::toPcm16(const float* in, int16_t* out, size_t samples) {
+    constexpr float kKnee = 0.8f;
     for (size_t i = 0; i < samples; ++i) {
-        const float v = in[i] != in[i] ? 0.0f : clampf(in[i], -1.0f, 1.0f);
-        out[i] = static_cast<int16_t>(std::lrint(v * 32767.0f));
+        float v = in[i] != in[i] ? 0.0f : in[i];
+        const float a = std::fabs(v);
+        // Linear up to the knee, then bending smoothly towards full scale: loud moments (a
+        // crash over the engine and the music) round off instead of clipping harshly.
+        if (a > kKnee) v = std::copysign(kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee)), v);
+        out[i] = static_cast<int16_t>(std::lrint(clampf(v, -1.0f, 1.0f) * 32767.0f));
     }
 }
 

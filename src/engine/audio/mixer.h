@@ -24,7 +24,8 @@ public:
 
     // Writes `frames` stereo frames into `out` (2 x frames floats), advancing every voice.
     void mix(World& world, float* out, int frames);
-    // Float samples to 16-bit, clipped at full scale.
+    // Float samples to 16-bit: linear up to 0.8 of full scale, then a soft knee that never
+    // passes full scale.
     static void toPcm16(const float* in, int16_t* out, size_t samples);
 
     bool muteWithoutFocus = true;

@@ -307,12 +307,23 @@ TEST(Mixer, ABlockAllocatesNothing) {
     EXPECT_EQ(heapAllocations() - before, 0);
 }
 
-TEST(Mixer, SixteenBitSamplesClipAtFullScale) {
-    const float in[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -7.0f, std::nanf("")};
-    int16_t out[8];
-    audio::Mixer::toPcm16(in, out, 8);
-    const int16_t expected[] = {0, 16384, -16384, 32767, -32767, 32767, -32767, 0};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+TEST(Mixer, SixteenBitSamplesAreLinearThenBendBelowFullScale) {
+    const float in[] = {0.0f, 0.5f, -0.5f, 0.8f, 0.9f, 1.0f, 2.0f, 7.0f, -7.0f, std::nanf("")};
+    int16_t out[10];
+    audio::Mixer::toPcm16(in, out, 10);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 16384);
+    EXPECT_EQ(out[2], -16384);
+    EXPECT_EQ(out[3], 26214);  // the knee
+    EXPECT_LT(out[4], 29490);  // bent below the straight line
+    EXPECT_GT(out[4], out[3]);
+    EXPECT_GT(out[5], out[4]);
+    EXPECT_GT(out[6], out[5]);
+    EXPECT_GE(out[7], out[6]);
+    EXPECT_LE(out[7], 32767);
+    EXPECT_GE(out[7], 32700);
+    EXPECT_EQ(out[8], -out[7]);
+    EXPECT_EQ(out[9], 0);
 }
 
 TEST(Mixer, TheCaptureHoldsExactlyTheFramesOfTheTimeAdvanced) {
