@@ -707,7 +707,7 @@ def escort(level):
     ]
 
 
-def cut_scene(path, name, length, call, track_from, track_to, complete):
+def cut_scene(path, name, length, call, track_from, track_to, complete, look_at=None):
     """An inactive cut-scene that moves its camera prop (placed by the track when it plays)
     and calls `call` on itself at the end."""
     return {"name": name, "tag": "CutScene", "active": False,
@@ -716,7 +716,9 @@ def cut_scene(path, name, length, call, track_from, track_to, complete):
                                         "to": rounded(track_to)}],
                             "onEnd": [{"target": "%s/%s" % (path, name), "call": call}]},
                            dict(complete, type="CompleteLevel")],
-            "children": [{"name": "Camera", "tag": "CutScene"}]}
+            "children": [{"name": "Camera", "tag": "CutScene",
+                          "components": [{"type": "Camera", "depth": 1, "farClipPlane": 9000,
+                                          "lookAt": look_at or complete["collider"]}]}]}
 
 
 def drop_zone(level):
@@ -845,7 +847,8 @@ def mode3(ground):
         # After the cut-scene the plane goes on from 150 m down the next leg, facing along it.
         on, h = on_leg(level, mid + 1, 150.0 / flat_length(level.points[mid], level.points[mid + 1]))
         scene = cut_scene(level.path, "MidScene", 3, "CompleteLevel.OnCutScene_Closed",
-                          side_offset(level.points[mid], h, -150, 40), side_offset(on, h, -60, 10), {})
+                          side_offset(level.points[mid], h, -150, 40), side_offset(on, h, -60, 10), {},
+                          look_at=level.path + "/CutScene")
         finish = dict(goal(level, mode3_goal(k), mode3_goal(k)), active=False)
         kids = [start_node(level), gates(level, skip=(mid,)), mark, scene,
                 {"name": "NewPosition", "tag": "Spawn", "position": rounded(on), "rotation": yaw(h)}, finish]

@@ -175,7 +175,8 @@ void registerEngineTypes() {
                 })
         .field("nearClipPlane", &Camera::nearClipPlane)
         .field("farClipPlane", &Camera::farClipPlane)
-        .field("depth", &Camera::depth);
+        .field("depth", &Camera::depth)
+        .field("lookAt", &Camera::lookAt);
     r.add<ParticleSystem>("ParticleSystem")
         .custom("style", "explosion, smoke, celebration or splash",
                 [](ParticleSystem& p, const Json& j, FieldContext& ctx) {

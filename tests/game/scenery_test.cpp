@@ -6,7 +6,9 @@
 #include "engine/mesh_renderer.h"
 #include "engine/physics/physics_components.h"
 #include "engine/scene_manager.h"
+#include "game/gameplay/aeroplane_controller.h"
 #include "game/scenery/mesh_from_height_map.h"
+#include "game/scenery/propeller_spin.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -135,6 +137,30 @@ TEST_F(Terrain, MapsOfMoreThanSixtyFiveThousandVerticesIndexThemAll) {
     EXPECT_EQ(terrain->VertCount, 90000);
     ASSERT_EQ(m.triangles().size(), 299u * 299u * 6u);
     EXPECT_EQ(*std::max_element(m.triangles().begin(), m.triangles().end()), 89999);
+}
+
+// The propeller turns faster as the throttle opens, and not at all while the game is paused.
+TEST(PropellerSpin, TurnsWithTheThrottle) {
+    test::TestWorld w;
+    GameObject& plane = w->createObject("Plane");
+    auto& renderer = plane.addComponent<MeshRenderer>();
+    auto& engine = plane.addComponent<AeroplaneController>();
+    plane.addComponent<PropellerSpin>();
+    w->frame(1.0f / 60.0f);
+    auto turnPerFrame = [&](float throttle) {
+        engine.Throttle = throttle;
+        const float before = renderer.spinAngle;
+        w->frame(1.0f / 60.0f);
+        float d = renderer.spinAngle - before;
+        if (d < 0.0f) d += 6.28318530718f;
+        return d;
+    };
+    const float idle = turnPerFrame(0.0f), half = turnPerFrame(0.5f), full = turnPerFrame(1.0f);
+    EXPECT_NEAR(idle, 4.0f * 6.2831853f / 60.0f, 1e-3f);
+    EXPECT_GT(half, idle * 2.0f);
+    EXPECT_GT(full, half * 1.5f);
+    w->time().timeScale = 0.0f;
+    EXPECT_EQ(turnPerFrame(1.0f), 0.0f);
 }
 
 // The ground a player sees is the ground the plane hits: straight down from a handful of

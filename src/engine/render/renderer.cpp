@@ -177,6 +177,7 @@ struct Renderer::Impl {
     std::vector<Camera*> cameras;
     std::vector<int> modelOf;      // per mesh renderer: library model, -1 none
     std::vector<std::string> modelName;  // the name the model was looked up by
+    std::vector<std::string> warned;     // model names already reported missing
 
     // Per frame, reserved once.
     std::vector<int> partCount, partOffset, partFill;
@@ -358,9 +359,12 @@ void Renderer::Impl::refreshLists(World& world) {
     for (size_t i = 0; i < meshes.size(); ++i) {
         modelName[i] = meshes[i]->mesh;
         modelOf[i] = library.find(meshes[i]->mesh);
-        if (modelOf[i] < 0 && !meshes[i]->mesh.empty() && meshes[i]->mesh != "terrain")
+        if (modelOf[i] < 0 && !meshes[i]->mesh.empty() && meshes[i]->mesh != "terrain" &&
+            std::find(warned.begin(), warned.end(), meshes[i]->mesh) == warned.end()) {
+            warned.push_back(meshes[i]->mesh);
             world.log().error("MeshRenderer on '" + meshes[i]->gameObject().path() + "': no model named '" +
                               meshes[i]->mesh + "', drawn as a box");
+        }
     }
     // Code-built meshes no renderer holds any more are let go.
     for (Uploaded& u : uploaded) u.used = false;
@@ -854,6 +858,8 @@ void Renderer::Impl::draw(World& world) {
     if (camera) {
         camPos = camera->transform().position();
         camRot = camera->transform().rotation();
+        if (const GameObject* target = camera->lookAt.get(); target && target->activeInHierarchy())
+            camRot = lookRotation(target->transform().position() - camPos);
         fov = camera->fieldOfView;
         nearPlane = std::max(1e-3f, camera->nearClipPlane);
         farPlane = std::max(nearPlane * 2.0f, camera->farClipPlane);

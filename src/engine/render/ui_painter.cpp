@@ -576,14 +576,22 @@ void UiPainter::paintOverlay(const ScreenOverlay& o, Vec2 screen) {
         roundedRect(badge, 6.0f * k, Vec4(1.0f, 0.75f, 0.1f, 1.0f));
         text("Ad", 20.0f * k, badge, TextAlignment::MiddleCenter, Vec4(0.1f, 0.1f, 0.1f, 1.0f), false);
     }
-    const float labelSize = (o.fullScreen ? 48.0f : std::min(40.0f, o.size.y * 0.36f)) * k;
+    float labelSize = (o.fullScreen ? 48.0f : std::min(40.0f, o.size.y * 0.36f)) * k;
     Rect labelRect = box;
+    TextAlignment align = TextAlignment::MiddleCenter;
     if (!o.buttons.empty()) {
         const Rect b0 = overlayButtonRect(o, 0, screen);
         labelRect.min.y = b0.max().y;
         labelRect.size.y = box.max().y - b0.max().y;
+        if (labelRect.size.y < labelSize * 1.2f) {
+            // A low strip (a banner): the label stands beside the buttons instead of above.
+            const float left = box.min.x + 16.0f * k;
+            labelRect = {Vec2(left, box.min.y), Vec2(std::max(b0.min.x - left - 16.0f * k, 1.0f), box.size.y)};
+            labelSize = std::min(labelSize, 28.0f * k);
+            align = TextAlignment::MiddleLeft;
+        }
     }
-    text(o.label, labelSize, labelRect, TextAlignment::MiddleCenter, ink);
+    text(o.label, labelSize, labelRect, align, ink);
     for (int i = 0; i < static_cast<int>(o.buttons.size()); ++i) {
         const Rect b = overlayButtonRect(o, i, screen);
         Rect lip = b;

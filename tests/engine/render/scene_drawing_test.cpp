@@ -1,0 +1,117 @@
+// The 3-D half of the renderer on hand-made scenes: which camera draws and where it looks,
+// models by name (a missing one as a box, reported), the spinning part of a model, and a
+// steady frame's allocations and draw calls.
+#include <gtest/gtest.h>
+
+#include "engine/alloc_counter.h"
+#include "engine/camera.h"
+#include "engine/mesh_renderer.h"
+#include "engine/render/renderer.h"
+#include "support/gl_context.h"
+#include "support/test_world.h"
+
+namespace sky {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180;
+
+struct SceneDrawing : testing::Test {
+    test::TestWorld w;
+    render::Renderer renderer;
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(test::sharedGl(kWidth, kHeight, error)) << error;
+        ASSERT_TRUE(renderer.init(SKY_FONT_FILE, error)) << error;
+        renderer.resize(kWidth, kHeight);
+        w->renderSettings().skybox = "sky_desert";  // no clouds or stars: a still sky
+    }
+    GameObject& model(const char* name, const char* mesh, Vec3 at, Vec4 color = Vec4(1.0f)) {
+        GameObject& o = w->createObject(name);
+        o.transform().setPosition(at);
+        auto& m = o.addComponent<MeshRenderer>();
+        m.mesh = mesh;
+        m.color = color;
+        return o;
+    }
+    Camera& camera(const char* name, Vec3 at, int depth = 0) {
+        GameObject& o = w->createObject(name);
+        o.transform().setPosition(at);
+        auto& c = o.addComponent<Camera>();
+        c.depth = depth;
+        return c;
+    }
+    std::vector<uint8_t> frame() {
+        w->frame(1.0f / 60.0f);
+        renderer.draw(*w);
+        std::vector<uint8_t> px;
+        int width = 0, height = 0;
+        renderer.readPixels(px, width, height);
+        return px;
+    }
+    static Vec3 centre(const std::vector<uint8_t>& px) {
+        const size_t i = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+        return Vec3(px[i], px[i + 1], px[i + 2]) / 255.0f;
+    }
+    static bool red(Vec3 c) { return c.r > 0.35f && c.r > 2.0f * c.g && c.r > 2.0f * c.b; }
+};
+
+TEST_F(SceneDrawing, TheLiveCameraOfHighestDepthDrawsAndTurnsToItsTarget) {
+    GameObject& box = model("Box", "box", Vec3(0, 0, 40), Vec4(1, 0, 0, 1));
+    box.transform().setLocalScale(Vec3(10.0f));
+    camera("Main", Vec3(0.0f));
+    EXPECT_TRUE(red(centre(frame()))) << "the box straight ahead";
+    Camera& side = camera("Side", Vec3(200, 0, 40), 1);
+    EXPECT_FALSE(red(centre(frame()))) << "the deeper camera looks along +z, past the box";
+    side.lookAt = &box;
+    EXPECT_TRUE(red(centre(frame()))) << "turned to its target";
+    side.gameObject().setActive(false);
+    EXPECT_TRUE(red(centre(frame())));
+    // Without any camera there is sky and nothing of the scene.
+    w->find("Main")->setActive(false);
+    EXPECT_FALSE(red(centre(frame())));
+}
+
+TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
+    GameObject& o = model("Odd", "no_such_model", Vec3(0, 0, 20), Vec4(1, 0, 0, 1));
+    o.transform().setLocalScale(Vec3(6.0f));
+    camera("Main", Vec3(0.0f));
+    EXPECT_TRUE(red(centre(frame())));
+    EXPECT_EQ(w.log->count("no model named 'no_such_model'", LogLevel::Error), 1);
+    model("Other", "coin", Vec3(0, 0, -50));  // the renderer's lists are rebuilt
+    frame();
+    EXPECT_EQ(w.log->count("no model named 'no_such_model'", LogLevel::Error), 1) << "once, not every frame";
+}
+
+TEST_F(SceneDrawing, ThePropellerTurnsWithTheSpinAngleAndTheBodyStaysPut) {
+    GameObject& plane = model("Plane", "plane_0", Vec3(0, 0, 0));
+    plane.transform().setRotation(eulerDegrees(Vec3(0, 180, 0)));  // nose to the camera
+    camera("Main", Vec3(0, 0, -14));
+    auto* m = plane.getComponent<MeshRenderer>();
+    const auto still = frame();
+    m->spinAngle = 0.8f;
+    const auto turned = frame();
+    int changed = 0;
+    for (size_t i = 0; i < still.size(); i += 4)
+        if (std::abs(int(still[i]) - int(turned[i])) > 30) ++changed;
+    EXPECT_GT(changed, 50);
+    EXPECT_LT(changed, kWidth * kHeight / 4);
+}
+
+TEST_F(SceneDrawing, ASteadyFrameAllocatesNothingAndBatchesModelsByPart) {
+    camera("Main", Vec3(0, 20, -60));
+    for (int i = 0; i < 40; ++i) model("Coin", "coin", Vec3((i % 8) * 12.0f - 42.0f, 0, (i / 8) * 12.0f));
+    for (int i = 0; i < 10; ++i) model("Gate", "gate_ring", Vec3(i * 30.0f, 0, 200));
+    model("Plane", "plane_3", Vec3(0, 10, 0));
+    frame();
+    frame();
+    const long long before = heapAllocations();
+    renderer.draw(*w);
+    EXPECT_EQ(heapAllocations() - before, 0);
+    // Sky, coins, gates, the plane's body and propeller, and the UI pass (empty here).
+    EXPECT_LE(renderer.lastFrame().drawCalls, 5);
+    EXPECT_GE(renderer.lastFrame().drawCalls, 4);
+}
+
+}  // namespace
+}  // namespace sky
