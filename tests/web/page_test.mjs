@@ -236,6 +236,9 @@ async function main() {
     // 1. The page loads and the program starts.
     await page.goto(url + '?autopilot');
     check('the program starts', await started(page));
+    check('the loading bar filled as the files arrived',
+          await page.evaluate(() => document.getElementById('fill').style.width) === '100%' &&
+          !(await page.isVisible('#loading')));
     let s = await state(page);
     check('the canvas fills the page at the pixel ratio',
           s.canvas.width === WIDTH && s.canvas.height === HEIGHT && s.canvas.cssWidth === WIDTH,
