@@ -143,6 +143,15 @@ async function failureText(page, timeout = 30000) {
 }
 
 async function edges(browser, url) {
+  // A phone's screen of two device pixels to the CSS pixel: the canvas draws at both.
+  const sharp = await browser.newContext({ hasTouch: true, viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 });
+  const sharpPage = await sharp.newPage();
+  await sharpPage.goto(url);
+  let dpr = await started(sharpPage) && (await state(sharpPage)).canvas;
+  check('the canvas draws at the device\'s pixel ratio', dpr && dpr.width === 1280 && dpr.height === 720 && dpr.cssWidth === 640,
+        JSON.stringify(dpr));
+  await sharp.close();
+
   // No WebGL2: a clear message instead of a blank page.
   let { context, page } = await freshPage(browser, () => {
     const real = HTMLCanvasElement.prototype.getContext;
