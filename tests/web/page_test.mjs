@@ -363,6 +363,15 @@ async function main() {
           `key: ${level0.toFixed(3)} -> ${byKey.toFixed(3)}, tilt: ${before.toFixed(3)} -> ${byTilt.toFixed(3)}`);
     await tilt(page, orientation(40, 0));
 
+    // Two thumbs at once: both fingers reach the engine's touches.
+    const cdp = await context.newCDPSession(page);
+    const thumbs = [{ x: WIDTH * 0.2, y: HEIGHT * 0.7, id: 1 }, { x: WIDTH * 0.8, y: HEIGHT * 0.7, id: 2 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: thumbs });
+    const both = await until(page, 'two touches', () => window.sky.state().touches === 2, null, 5000);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const none = await until(page, 'the touches to lift', () => window.sky.state().touches === 0, null, 5000);
+    check('two fingers at once are two touches of the engine, and both lift', both && none);
+
     // 6. Hidden and shown again.
     const setHidden = (hidden) => page.evaluate((hidden) => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
@@ -399,7 +408,19 @@ async function main() {
     check('the pause panel re-centres the tilt on the present hold', recentred);
     try {
       await tap(page, 'Canvas/PausePanel/ResumeButton');
-      resumed = resumed && await until(page, 'the level to resume', () => window.sky.state().timeScale === 1, null, 10000);
+      // Resume may bring the game's interstitial up first: the player closes it by touch.
+      let back = false;
+      for (let i = 0; i < 40 && !back; i++) {
+        await page.waitForTimeout(250);
+        const now = await state(page);
+        back = now.timeScale === 1 && now.overlays.every((o) => !o.fullScreen);
+        const close = now.overlays.filter((o) => o.fullScreen).flatMap((o) => o.buttons).find((b) => /close/i.test(b.label));
+        if (close) {
+          console.log(`  an ad came up over the resume (${now.overlays.map((o) => o.kind).join(', ')}); closing it`);
+          await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
+        }
+      }
+      resumed = resumed && back;
     } catch (e) {
       console.log('  ' + e.message);
       resumed = false;

@@ -41,6 +41,7 @@
 #include "engine/input.h"
 #include "engine/render/renderer.h"
 #include "engine/scene_manager.h"
+#include "engine/screen_overlays.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
@@ -149,6 +150,17 @@ public:
         j["axes"] = {{"Mouse X", world_.input().getAxis("Mouse X")}, {"Mouse Y", world_.input().getAxis("Mouse Y")}};
         j["touches"] = world_.input().touchCount();
         j["sound"] = {{"open", sound_.isOpen()}, {"buffers", sound_.buffersFilled()}};
+        // What the platform shows over the game (ads, forms), with its buttons where a finger
+        // presses them, in CSS pixels.
+        nlohmann::json overlays = nlohmann::json::array();
+        const Vec2 screen(static_cast<float>(width_), static_cast<float>(height_));
+        for (const ScreenOverlay& o : world_.app().overlays().items()) {
+            nlohmann::json buttons = nlohmann::json::array();
+            for (size_t i = 0; i < o.buttons.size(); ++i)
+                buttons.push_back(cssRect(overlayButtonRect(o, static_cast<int>(i), screen), {{"label", o.buttons[i]}}));
+            overlays.push_back({{"kind", o.kind}, {"fullScreen", o.fullScreen}, {"buttons", buttons}});
+        }
+        j["overlays"] = overlays;
         if (auto* plane = world_.findComponent<AeroplaneController>())
             j["plane"] = {{"RollAngle", plane->RollAngle}, {"PitchAngle", plane->PitchAngle},
                           {"ForwardSpeed", plane->ForwardSpeed}};
@@ -160,19 +172,22 @@ public:
     std::string rect(const std::string& path) {
         GameObject* object = world_.find(path);
         if (!object) return "";
-        const Rect r = uiScreenRectOf(*object);
-        const double sx = cssWidth_ / std::max(width_, 1), sy = cssHeight_ / std::max(height_, 1);
-        nlohmann::json j = {{"x", r.min.x * sx},
-                            {"y", (height_ - r.min.y - r.size.y) * sy},
-                            {"width", r.size.x * sx},
-                            {"height", r.size.y * sy},
-                            {"active", object->activeInHierarchy()}};
-        return j.dump();
+        return cssRect(uiScreenRectOf(*object), {{"active", object->activeInHierarchy()}}).dump();
     }
 
     World& world() { return world_; }
 
 private:
+    // A rectangle of drawing-buffer pixels (origin bottom left) in CSS pixels (origin top left).
+    nlohmann::json cssRect(const Rect& r, nlohmann::json j) const {
+        const double sx = cssWidth_ / std::max(width_, 1), sy = cssHeight_ / std::max(height_, 1);
+        j["x"] = r.min.x * sx;
+        j["y"] = (height_ - r.min.y - r.size.y) * sy;
+        j["width"] = r.size.x * sx;
+        j["height"] = r.size.y * sy;
+        return j;
+    }
+
     void draw() {
         followCanvasSize();
         const Vec2 size(static_cast<float>(width_), static_cast<float>(height_));
