@@ -409,16 +409,28 @@ async function main() {
     try {
       await tap(page, 'Canvas/PausePanel/ResumeButton');
       // Resume may bring the game's interstitial up first: the player closes it by touch.
-      let back = false;
+      // The game's interstitial can also pause the level again as it comes up with nothing
+      // drawn to close (the simulated mediation's ad): then the player presses Resume again.
+      let back = false, presses = 1;
       for (let i = 0; i < 40 && !back; i++) {
         await page.waitForTimeout(250);
         const now = await state(page);
         back = now.timeScale === 1 && now.overlays.every((o) => !o.fullScreen);
+        if (!back && i % 8 === 7 && presses < 3 && (await page.evaluate(() => window.sky.rect('Canvas/PausePanel/ResumeButton')) || {}).active) {
+          console.log('  the level is paused again after Resume (the interstitial came up); pressing Resume again');
+          await tap(page, 'Canvas/PausePanel/ResumeButton');
+          presses++;
+        }
         const close = now.overlays.filter((o) => o.fullScreen).flatMap((o) => o.buttons).find((b) => /close/i.test(b.label));
         if (close) {
           console.log(`  an ad came up over the resume (${now.overlays.map((o) => o.kind).join(', ')}); closing it`);
           await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
         }
+      }
+      if (!back) {
+        const panels = await page.evaluate(() => ['PausePanel', 'ControlPanel', 'PausePanel/ResumeButton'].map(
+          (p) => p + ' ' + JSON.stringify(window.sky.rect('Canvas/' + p))));
+        console.log('  (after Resume: ' + JSON.stringify(await state(page)) + ' ' + panels.join(' ') + ')');
       }
       resumed = resumed && back;
     } catch (e) {
