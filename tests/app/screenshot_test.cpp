@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/autopilot.h"
+#include "engine/alloc_counter.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sky_styles.h"
 #include "engine/scene_manager.h"
@@ -184,6 +185,30 @@ TEST_F(Screenshot, AfterTheAutopilotWinsTheCompletePanelCoversTheCentre) {
     const Difference d = differ(p, draw(*w));
     EXPECT_TRUE(within(d.box, r, 6.0f));
     EXPECT_GT(d.count, static_cast<int>(r.size.x * r.size.y * 0.6f));
+}
+
+TEST_F(Screenshot, AFrameInFlightAllocatesNothingAndTakesFewDrawCalls) {
+    for (int level : {0, 8, 14}) {
+        SCOPED_TRACE(level);
+        test::TestWorld w;
+        w->store().setInt("Mode", 0);
+        w->store().setInt("Level", level);
+        w->store().setInt("unlocked", level);
+        ASSERT_TRUE(w->scenes().loadScene("AircraftPropeller4Axis"));
+        Autopilot pilot(*w, Autopilot::Goal::FlyTheRoute);
+        w->setPlatformEvents([&] { pilot.step(); });
+        for (int i = 0; i < 240; ++i) {
+            w->frame(1.0f / 60.0f);
+            if (i % 20 == 0) renderer.draw(*w);
+        }
+        for (int i = 0; i < 30; ++i) {
+            w->frame(1.0f / 60.0f);
+            const long long before = heapAllocations();
+            renderer.draw(*w);
+            ASSERT_EQ(heapAllocations() - before, 0) << "frame " << i;
+            ASSERT_LE(renderer.lastFrame().drawCalls, 60);
+        }
+    }
 }
 
 TEST_F(Screenshot, TheSameFramesGiveTheSamePixels) {

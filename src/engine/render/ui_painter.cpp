@@ -336,6 +336,16 @@ bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float f
         if (name != s.name) continue;
         if (s.kind == SpriteKind::Panel) {
             roundedRect(r, std::min(r.size.x, r.size.y) * 0.22f, color, fillAmount);
+            if (name == "map") {
+                // A faint grid, so it reads as a map and the marker's place can be judged.
+                const Vec4 line(1.0f, 1.0f, 1.0f, 0.18f * std::min(1.0f, color.a * 2.0f));
+                const float t = std::max(1.0f, std::min(r.size.x, r.size.y) * 0.006f);
+                for (int k = 1; k < 4; ++k) {
+                    const float f = static_cast<float>(k) / 4.0f;
+                    fill(Rect{Vec2(r.min.x + r.size.x * f - t * 0.5f, r.min.y + r.size.y * 0.06f), Vec2(t, r.size.y * 0.88f)}, line);
+                    fill(Rect{Vec2(r.min.x + r.size.x * 0.06f, r.min.y + r.size.y * f - t * 0.5f), Vec2(r.size.x * 0.88f, t)}, line);
+                }
+            }
             return true;
         }
         const float side = std::min(r.size.x, r.size.y);

@@ -5,7 +5,9 @@
 
 #include "engine/alloc_counter.h"
 #include "engine/camera.h"
+#include "engine/line_renderer.h"
 #include "engine/mesh_renderer.h"
+#include "engine/particle_system.h"
 #include "engine/render/renderer.h"
 #include "support/gl_context.h"
 #include "support/test_world.h"
@@ -96,6 +98,50 @@ TEST_F(SceneDrawing, ThePropellerTurnsWithTheSpinAngleAndTheBodyStaysPut) {
         if (std::abs(int(still[i]) - int(turned[i])) > 30) ++changed;
     EXPECT_GT(changed, 50);
     EXPECT_LT(changed, kWidth * kHeight / 4);
+}
+
+int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        if (std::abs(int(a[i]) - int(b[i])) + std::abs(int(a[i + 1]) - int(b[i + 1])) + std::abs(int(a[i + 2]) - int(b[i + 2])) > 40) ++n;
+    return n;
+}
+
+TEST_F(SceneDrawing, TheGuideLineIsARibbonThroughItsPoints) {
+    camera("Main", Vec3(0.0f));
+    GameObject& o = w->createObject("Guide");
+    auto& line = o.addComponent<LineRenderer>();
+    line.width = 1.0f;
+    line.color = Vec4(1.0f, 0.0f, 1.0f, 1.0f);
+    line.setPosition(0, Vec3(-30, 0, 50));
+    line.setPosition(1, Vec3(30, 0, 50));
+    const auto shown = frame();
+    EXPECT_GT(centre(shown).r, 0.8f);
+    EXPECT_LT(centre(shown).g, 0.3f);
+    line.setEnabled(false);
+    const auto hidden = frame();
+    const int n = differing(shown, hidden);
+    EXPECT_GT(n, kWidth / 2) << "across the view";
+    EXPECT_LT(n, kWidth * 12) << "a thin ribbon, not a wall";
+}
+
+TEST_F(SceneDrawing, EffectsBurstFromWhereTheyGoLiveAndMoveOn) {
+    camera("Main", Vec3(0.0f));
+    const auto empty = frame();
+    for (ParticleStyle style : {ParticleStyle::Explosion, ParticleStyle::Smoke, ParticleStyle::Celebration, ParticleStyle::Splash}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        GameObject& o = w->createObject("Effect");
+        o.transform().setPosition(Vec3(0, -5, 80));
+        auto& p = o.addComponent<ParticleSystem>();
+        p.style = style;
+        const auto early = frame();
+        for (int i = 0; i < 20; ++i) w->frame(1.0f / 60.0f);
+        const auto later = frame();
+        EXPECT_GT(differing(early, empty), 20);
+        EXPECT_GT(differing(later, early), 20) << "the particles move";
+        o.setActive(false);
+        EXPECT_EQ(differing(frame(), empty), 0) << "nothing left once it is off";
+    }
 }
 
 TEST_F(SceneDrawing, ASteadyFrameAllocatesNothingAndBatchesModelsByPart) {
