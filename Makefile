@@ -11,7 +11,7 @@ FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps fuzz-deps build test test-threads play screenshots bench check-content fuzz format clean
+.PHONY: deps fuzz-deps build test test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -82,6 +82,49 @@ fuzz: fuzz-deps
 
 check-content: build
 	$(SKYWARD) --check-content
+
+# The page for a phone's browser (build/web), built with Debian's emscripten from the same
+# sources; served on 127.0.0.1; tested in Debian's Chromium, headless, through playwright-core
+# (from npm; it never downloads a browser). None of this is part of `make test`.
+WEB_BUILD_DEPS := emscripten node-acorn nodejs fonttools libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
+WEB_TEST_DEPS := chromium chromium-driver
+WEB_CMAKE := build/web-cmake
+WEB_PORT ?= 8080
+export NODE_PATH := /usr/share/nodejs
+
+web-build-deps:
+	@missing=""; for p in $(WEB_BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
+	fi
+
+web-deps: web-build-deps
+	@missing=""; for p in $(WEB_TEST_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:$$missing"; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq $$missing; \
+	fi
+	@command -v npm >/dev/null || { \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -qq npm; }
+	@[ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
+web: web-build-deps
+	emcmake cmake -S . -B $(WEB_CMAKE) -DCMAKE_BUILD_TYPE=MinSizeRel -DSKY_WEB_PAGE_DIR=$(CURDIR)/build/web >/dev/null
+	cmake --build $(WEB_CMAKE) -j $(JOBS) --target skyward_web -- --no-print-directory
+
+web-serve: web
+	node web/serve.mjs build/web $(WEB_PORT)
+
+web-test: web web-deps
+	node tests/web/page_test.mjs build/web
+
+# The page's size on the wire (gzip), file by file.
+web-size: web
+	node web/page_size.mjs build/web
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')

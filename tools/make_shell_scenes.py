@@ -164,7 +164,9 @@ def settings_panel():
     return {"name": "SettingPanel", "tag": "UI", "active": False,
             "components": [stretch(), dict(PANEL), {"type": "PanelToggle"},
                            {"type": "TiltSettingsPanel", "SensitivityText": "Canvas/SettingPanel/Sensitivity",
-                            "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"}],
+                            "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"},
+                           {"type": "TiltStatus", "notice": "Canvas/SettingPanel/TiltUnavailable",
+                            "tiltButton": "Canvas/SettingPanel/Tilt"}],
             "children": [
                 label("Title", "Settings", (0, 1), (160, -50), size=(280, 60)),
                 button("SoundOn", [call("Menu", menu + "SoundON")], (0.35, 0.75), text="Sound on"),
@@ -184,6 +186,8 @@ def settings_panel():
                 button("Consent", [call("Menu", menu + "Show_Consent")], (0.8, 0.18), text="Ad consent"),
                 button("Close", [call("Canvas/SettingPanel", "PanelToggle.Hide")], (0.92, 0.9), size=(100, 80),
                        text="X"),
+                dict(label("TiltUnavailable", "Tilt is unavailable on this device: steer with the buttons",
+                           (0.5, 0.06), size=(900, 50), font=28), active=False),
             ]}
 
 

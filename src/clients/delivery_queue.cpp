@@ -7,7 +7,7 @@ namespace sky {
 
 DeliveryQueue::DeliveryQueue(bool waitForDelivery)
     : waitForDelivery_(waitForDelivery), mainThread_(std::this_thread::get_id()) {
-    thread_ = std::thread([this] { workerLoop(); });
+    if (kClientThreads) thread_ = std::thread([this] { workerLoop(); });
 }
 
 DeliveryQueue::~DeliveryQueue() { stop(); }
@@ -82,6 +82,15 @@ void DeliveryQueue::deliverUntil(double clock) {
     std::unique_lock lock(mutex_);
     clock_ = std::max(clock_, clock);
     ++round_;
+    if (!kClientThreads) {
+        for (long index = nextEligible(std::nullopt); index >= 0; index = nextEligible(std::nullopt)) {
+            Item item = take(index);
+            lock.unlock();
+            item.run(item.due);
+            lock.lock();
+        }
+        return;
+    }
     if (!waitForDelivery_) {
         wake_.notify_all();
         for (;;) {
@@ -115,6 +124,7 @@ void DeliveryQueue::deliverUntil(double clock) {
 }
 
 void DeliveryQueue::waitUntilDelivered() {
+    if (!kClientThreads) return;  // every delivery round already ran the client's events too
     std::unique_lock lock(mutex_);
     if (waitForDelivery_) return;  // every round already waits
     wake_.wait(lock, [&] { return stop_ || (!workerBusy_ && firstDueOf(Lane::Client) < 0); });

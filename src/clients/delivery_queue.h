@@ -23,6 +23,14 @@
 
 namespace sky {
 
+// A browser build without threads has no client thread: the main thread delivers the
+// client's events too, at the same moments and in the same due order.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kClientThreads = false;
+#else
+inline constexpr bool kClientThreads = true;
+#endif
+
 class DeliveryQueue {
 public:
     enum class Lane { Main, Client };

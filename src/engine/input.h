@@ -65,6 +65,19 @@ public:
     // Device tilt as gravity in device coordinates (x right, y up the screen), in g.
     Vec3 acceleration() const { return acceleration_; }
     void setAcceleration(Vec3 a) { acceleration_ = a; }
+    // Whether the player can steer by tilting: a browser says so once the phone's sensor has
+    // spoken (a desktop browser has none); the desktop tilts with the mouse, and headless
+    // runs with the script's axes, so elsewhere it stays true.
+    bool tiltAvailable() const { return tiltAvailable_; }
+    void setTiltAvailable(bool available) { tiltAvailable_ = available; }
+    // The game asks for the phone's present hold to count as level; the back end that reads
+    // the sensor takes the request.
+    void requestTiltRecentre() { ++tiltRecentres_; }
+    bool takeTiltRecentre() {
+        const bool asked = tiltRecentres_ > 0;
+        tiltRecentres_ = 0;
+        return asked;
+    }
 
     // Advances touch phases and key edges; the world calls it once at the start of a frame.
     void beginFrame();
@@ -100,6 +113,8 @@ private:
     bool mouseDown_ = false;
     bool mouseWasDown_ = false;
     Vec3 acceleration_{0.0f, -1.0f, 0.0f};
+    bool tiltAvailable_ = true;
+    int tiltRecentres_ = 0;
 };
 
 }  // namespace sky

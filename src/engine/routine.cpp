@@ -16,21 +16,21 @@ void Routine::promise_type::unhandled_exception() {
     }
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
+coro::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
     const double base = resumedFrom == Wait::Scaled ? wakeAt : scheduler->scaledTime();
     wait = Wait::Scaled;
     wakeAt = base + w.seconds;
     return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(WaitRealtime w) {
+coro::suspend_always Routine::promise_type::await_transform(WaitRealtime w) {
     const double base = resumedFrom == Wait::Unscaled ? wakeAt : scheduler->unscaledTime();
     wait = Wait::Unscaled;
     wakeAt = base + w.seconds;
     return {};
 }
 
-std::suspend_always Routine::promise_type::await_transform(NextFrame) {
+coro::suspend_always Routine::promise_type::await_transform(NextFrame) {
     wait = Wait::Frame;
     wakeFrame = scheduler->frameCount() + 1;
     return {};

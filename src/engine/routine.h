@@ -2,7 +2,7 @@
 // Timed routines on C++20 coroutines:
 //   Routine blink() { for (;;) { co_await WaitSeconds{0.5f}; toggle(); } }
 //   startRoutine(blink());
-#include <coroutine>
+#include "engine/coroutine_compat.h"
 #include <utility>
 
 namespace sky {
@@ -33,18 +33,18 @@ public:
         RoutineScheduler* scheduler = nullptr;
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
 
-        std::suspend_always await_transform(WaitSeconds w);
-        std::suspend_always await_transform(WaitRealtime w);
-        std::suspend_always await_transform(NextFrame);
+        coro::suspend_always await_transform(WaitSeconds w);
+        coro::suspend_always await_transform(WaitRealtime w);
+        coro::suspend_always await_transform(NextFrame);
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

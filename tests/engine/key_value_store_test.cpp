@@ -241,6 +241,30 @@ TEST_F(KeyValueStoreTest, UnwritableFolderRunsInMemory) {
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// The browser build copies the folder to persistent storage from this hook: it must see the
+// file already holding each change, and only changes that reached the file.
+TEST_F(KeyValueStoreTest, WrittenHookSeesEveryChangeOnTheFile) {
+    auto store = open();
+    std::vector<Entries> seen;
+    store->setWrittenHook([&] { seen.push_back(KeyValueStore(dir.path() / "saves", [](const std::string&) {}).entries()); });
+    store->setInt("Level", 1);
+    store->setInt("Level", 1);        // no change
+    store->setInt("", 4);             // refused
+    store->setInt("TotalEarning", 1000);
+    store->setInt("Level", 2);
+    EXPECT_EQ(seen, (std::vector<Entries>{{{"Level", 1}},
+                                          {{"Level", 1}, {"TotalEarning", 1000}},
+                                          {{"Level", 2}, {"TotalEarning", 1000}}}));
+
+    // Running in memory, nothing reaches a file and the hook stays quiet.
+    writeFile(dir.path() / "blocker", "a regular file");
+    auto memory = open(dir.path() / "blocker" / "saves");
+    int calls = 0;
+    memory->setWrittenHook([&] { ++calls; });
+    memory->setInt("Level", 5);
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(KeyValueStoreTest, StoresOnTwoFoldersAreIndependent) {
     auto first = open(dir.path() / "one");
     auto second = open(dir.path() / "two");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "clients/delivery_queue.h"
 #include "clients/history.h"
 #include "engine/data_file.h"
 #include "engine/world.h"
@@ -51,7 +52,7 @@ SimulatedConsent::SimulatedConsent(World& world, ConsentSettings settings)
     } else {
         loadAnswer();
     }
-    thread_ = std::thread([this] { workerLoop(); });
+    if (kClientThreads) thread_ = std::thread([this] { workerLoop(); });
 }
 
 SimulatedConsent::~SimulatedConsent() {
@@ -60,7 +61,7 @@ SimulatedConsent::~SimulatedConsent() {
         stop_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (showing_) world_.app().overlays().hide(kOverlayId);
 }
 
@@ -165,6 +166,16 @@ void SimulatedConsent::deliverUntil(double unscaledTime) {
     std::unique_lock lock(mutex_);
     clock_ = std::max(clock_, unscaledTime);
     ++pump_;
+    if (!kClientThreads) {
+        for (long index = nextEligible(); index >= 0; index = nextEligible()) {
+            Item item = std::move(items_[static_cast<size_t>(index)]);
+            items_.erase(items_.begin() + index);
+            lock.unlock();
+            item.run(item.due);
+            lock.lock();
+        }
+        return;
+    }
     grant_ = true;
     wake_.notify_all();
     wake_.wait(lock, [&] { return !busy_ && nextEligible() < 0; });

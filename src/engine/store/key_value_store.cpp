@@ -443,6 +443,7 @@ void KeyValueStore::setInt(std::string_view key, int32_t value) {
             return;
         }
     }
+    bool appended = false;
     if (fd_ >= 0) {
         FileLock lock(lockFd_);
         if (!lock.ok()) {
@@ -461,8 +462,13 @@ void KeyValueStore::setInt(std::string_view key, int32_t value) {
                     compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
                 }
             }
-            return;
+            appended = true;
         }
+    }
+    if (appended) {
+        // Once the lock is let go, so the hook (the browser's storage sync) may read the file.
+        if (written_) written_();
+        return;
     }
     merge(key, value);  // memory only
 }
@@ -790,6 +796,9 @@ void KeyValueStore::report(const std::string& line) const {
 // --- Getting writes onto the disk ---
 
 void KeyValueStore::markDirty() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // no threads in the browser: the written hook hands each change to its storage at once
+#endif
     bool wake = false;
     {
         std::lock_guard guard(syncMutex_);

@@ -52,6 +52,9 @@ public:
     std::vector<std::pair<std::string, int32_t>> entries() const;  // sorted by key
     const std::filesystem::path& filePath() const;
     bool persistent() const;  // false when the store runs in memory only
+    // Called after every change that reached the file. The browser build copies the folder
+    // to the browser's persistent storage there, so each change is written through at once.
+    void setWrittenHook(std::function<void()> hook) { written_ = std::move(hook); }
 
     // Puts every write made so far on the disk before returning.
     void flush();
@@ -85,6 +88,7 @@ private:
     std::filesystem::path path_;   // folder_/prefs.db, the name messages use
     std::filesystem::path file_;   // the file itself: path_, or the target when path_ is a link
     Reporter reportError_;
+    std::function<void()> written_;
     Map values_;
     int fd_ = -1;
     int lockFd_ = -1;

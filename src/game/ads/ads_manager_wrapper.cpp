@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "clients/clients.h"
+#include "engine/atomic_shared_ptr.h"
 #include "engine/world.h"
 #include "game/ads/ad_conditions.h"
 #include "game/ads/admob_ads_manager.h"
@@ -35,8 +36,8 @@ struct InitSubscriber {
 };
 using InitSubscribers = std::vector<InitSubscriber>;
 
-std::atomic<std::shared_ptr<const InitSubscribers>>& initSubscribers() {
-    static std::atomic<std::shared_ptr<const InitSubscribers>> list{std::make_shared<const InitSubscribers>()};
+AtomicSharedPtr<const InitSubscribers>& initSubscribers() {
+    static AtomicSharedPtr<const InitSubscribers> list{std::make_shared<const InitSubscribers>()};
     return list;
 }
 

@@ -1,22 +1,14 @@
 #include "game/shell/async_loading.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "engine/decimal.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
 
 namespace sky {
-namespace {
-// A fraction in its shortest plain decimal form: 0, 0.9, 0.45.
-std::string plainDecimal(float v) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
-    return ec == std::errc() ? std::string(buffer, end) : std::to_string(v);
-}
-}  // namespace
 
 void ZebAsync_Loading::onStart() { instance = this; }
 

@@ -13,12 +13,17 @@
 #include "game/shell/panel_toggle.h"
 #include "game/shell/preference_manager.h"
 #include "game/shell/tilt_settings.h"
+#include "game/shell/tilt_status.h"
 
 namespace sky {
 
 void registerShellTypes() {
     auto& r = TypeRegistry::global();
     r.add<PreferenceManager>("PreferenceManager");
+    r.add<TiltStatus>("TiltStatus")
+        .field("notice", &TiltStatus::notice)
+        .field("tiltButton", &TiltStatus::tiltButton)
+        .op("Recentre", &TiltStatus::Recentre);
     r.add<BackKey>("BackKey")
         .field("buttons", &BackKey::buttons)
         .field("blockers", &BackKey::blockers)
