@@ -12,7 +12,8 @@
 //   5. in level 2, without a sensor the control panel says tilt is unavailable; then
 //      device-orientation events bank the plane the way the desktop's tilt axes (the arrow
 //      keys) do;
-//   6. the page hidden pauses the level, shown again it has the focus back; the pause panel
+//   6. the page hidden pauses the level, shown again (past the app-open ad a return may bring)
+//      it has the focus back; the pause panel
 //      re-centres the tilt, and the level resumes;
 //   7. with the network cut, the page loads from the service worker's cache and plays;
 //   8. turned upright the canvas follows and the page asks to turn the phone; on fresh
@@ -84,8 +85,25 @@ const inScene = (page, name, timeout) =>
 const shown = (page, path, timeout = 20000) =>
   until(page, path + ' to show', (p) => { const r = window.sky.rect(p); return !!(r && r.active); }, path, timeout);
 
+// A full-screen ad over the game (the app-open ad that greets the menu, an interstitial) is
+// closed by touch first, as a player does before reaching for a control under it.
+async function closeAds(page) {
+  for (let i = 0; i < 20; i++) {
+    const now = await state(page);
+    const ad = now.overlays.find((o) => o.fullScreen && o.kind !== 'consent');
+    if (!ad) return;
+    const close = ad.buttons.find((b) => /close/i.test(b.label));
+    if (close) {
+      console.log(`  closing the ${ad.kind} ad on screen`);
+      await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
+    }
+    await page.waitForTimeout(250);
+  }
+}
+
 // A finger on the middle of an on-screen control, through the page's touch events.
 async function tap(page, path) {
+  await closeAds(page);
   const r = await page.evaluate((p) => window.sky.rect(p), path);
   if (!r || !r.active) throw new Error(path + ' is not on screen');
   await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
@@ -384,6 +402,10 @@ async function main() {
           !s.focused && s.timeScale === 0 && (await page.evaluate(() => window.sky.rect('Canvas/PausePanel')) || {}).active,
           `focused ${s.focused}, timeScale ${s.timeScale}`);
     await setHidden(false);
+    // Coming back to the game may bring the app-open ad up first (the game's own rule for a
+    // return); the player closes it, and the game has the focus again.
+    await page.waitForTimeout(500);
+    await closeAds(page);
     const back = await until(page, 'the focus back', () => window.sky.state().focused, null, 5000);
     const framesBack = (await state(page)).frames;
     await page.waitForTimeout(500);
