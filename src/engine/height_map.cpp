@@ -1,15 +1,19 @@
 #include "engine/height_map.h"
 
-#include <fstream>
+#include <algorithm>
+#include <sstream>
+
+#include "engine/data_file.h"
 
 namespace sky {
 
 bool HeightMap::load(const std::string& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open height map " + file;
+    std::string text;  // a regular file of at most the largest map's size, never a device or FIFO
+    if (!readDataFile(file, text, error, size_t{8192} * 8192 * 2 + 4096)) {
+        error = "cannot open height map " + error;
         return false;
     }
+    std::istringstream in(std::move(text));
     std::string magic;
     in >> magic;
     auto readNumber = [&in](long& out) {
@@ -32,7 +36,7 @@ bool HeightMap::load(const std::string& file, std::string& error) {
         error = "height map " + file + " has an unusable size or depth";
         return false;
     }
-    in.get();
+    in.get();  // the single whitespace after the header
     const int bytes = maxValue > 255 ? 2 : 1;
     std::vector<unsigned char> raw(static_cast<size_t>(w * h * bytes));
     in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
