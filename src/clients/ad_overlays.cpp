@@ -40,4 +40,22 @@ ScreenOverlay fullScreenAdOverlay(int id, const std::string& kind, const std::st
     return o;
 }
 
+void syncAdOverlays(ScreenOverlays& overlays, std::vector<ScreenOverlay> up, std::set<int>& shown) {
+    std::set<int> shownNow;
+    for (ScreenOverlay& o : up) {
+        shownNow.insert(o.id);
+        ScreenOverlay* already = overlays.find(o.id);
+        if (already && already->kind == o.kind) {
+            already->anchor = o.anchor;
+            already->pivot = o.pivot;
+            already->secondsLeft = o.secondsLeft;
+        } else {
+            overlays.show(std::move(o));
+        }
+    }
+    for (int id : shown)
+        if (!shownNow.count(id)) overlays.hide(id);
+    shown = std::move(shownNow);
+}
+
 }  // namespace sky

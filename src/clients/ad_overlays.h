@@ -4,7 +4,9 @@
 // ads over everything with their format, a countdown and a close button. Main thread only,
 // like the overlays themselves.
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/screen_overlays.h"
 
@@ -23,5 +25,10 @@ ScreenOverlay adViewOverlay(int id, const std::string& kind, const std::string& 
 // to watch and a Close button that calls `close`.
 ScreenOverlay fullScreenAdOverlay(int id, const std::string& kind, const std::string& network, float secondsLeft,
                                   std::function<void()> close);
+
+// Puts a client's ads on screen as they are now: `up` are its ads to show, `shown` the ids
+// it showed last time (updated). An ad already up keeps its place in the drawing order and
+// takes its new placement and countdown; one no longer up is hidden.
+void syncAdOverlays(ScreenOverlays& overlays, std::vector<ScreenOverlay> up, std::set<int>& shown);
 
 }  // namespace sky

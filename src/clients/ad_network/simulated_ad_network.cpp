@@ -570,23 +570,7 @@ void SimulatedAdNetwork::refreshOverlays() {
                                              [this] { closeAd(); }));
         }
     }
-    ScreenOverlays& overlays = world_.app().overlays();
-    std::set<int> shownNow;
-    for (ScreenOverlay& o : up) {
-        shownNow.insert(o.id);
-        ScreenOverlay* shown = overlays.find(o.id);
-        if (shown && shown->kind == o.kind) {
-            // Kept in its place in the drawing order.
-            shown->anchor = o.anchor;
-            shown->pivot = o.pivot;
-            shown->secondsLeft = o.secondsLeft;
-        } else {
-            overlays.show(std::move(o));
-        }
-    }
-    for (int id : overlaysUp_)
-        if (!shownNow.count(id)) overlays.hide(id);
-    overlaysUp_ = std::move(shownNow);
+    syncAdOverlays(world_.app().overlays(), std::move(up), overlaysUp_);
 }
 
 // ---- scripting and observation -----------------------------------------------------------

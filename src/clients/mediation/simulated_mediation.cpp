@@ -471,23 +471,7 @@ void SimulatedMediation::refreshOverlays() {
                                              static_cast<float>(std::max(0.0, left)), [this] { closeAd(); }));
         }
     }
-    ScreenOverlays& overlays = world_.app().overlays();
-    std::set<int> shownNow;
-    for (ScreenOverlay& o : up) {
-        shownNow.insert(o.id);
-        ScreenOverlay* shown = overlays.find(o.id);
-        if (shown && shown->kind == o.kind) {
-            // Kept in its place in the drawing order.
-            shown->anchor = o.anchor;
-            shown->pivot = o.pivot;
-            shown->secondsLeft = o.secondsLeft;
-        } else {
-            overlays.show(std::move(o));
-        }
-    }
-    for (int id : overlaysUp_)
-        if (!shownNow.count(id)) overlays.hide(id);
-    overlaysUp_ = std::move(shownNow);
+    syncAdOverlays(world_.app().overlays(), std::move(up), overlaysUp_);
 }
 
 void SimulatedMediation::clickAdView(const std::string& adUnitId) {
