@@ -28,6 +28,17 @@ protected:
 // a problem becomes "`source`: problem" in `error`.
 bool parseProfileText(const std::string& text, const std::string& source, std::string& error,
                       const std::function<bool(const nlohmann::json&, std::string& problem)>& read);
+// Parses `text` into a copy of `settings` with `Reader(copy, problem).read(root)`, and keeps
+// the copy only when every key was sound: a bad profile changes nothing.
+template <class Reader, class Settings>
+bool parseProfileInto(const std::string& text, const std::string& source, Settings& settings, std::string& error) {
+    Settings read = settings;
+    if (!parseProfileText(text, source, error,
+                          [&](const nlohmann::json& root, std::string& problem) { return Reader(read, problem).read(root); }))
+        return false;
+    settings = std::move(read);
+    return true;
+}
 // Reads `file`, then as parseProfileText.
 bool readProfileFile(const std::filesystem::path& file, std::string& error,
                      const std::function<bool(const std::string& text, const std::string& source, std::string& error)>& parse);

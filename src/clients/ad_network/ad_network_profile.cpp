@@ -167,12 +167,7 @@ const std::vector<std::string>& adNetworkCalls() {
 
 bool parseAdNetworkProfile(const std::string& text, const std::string& source, AdNetworkSettings& settings,
                            std::string& error) {
-    AdNetworkSettings read = settings;
-    if (!parseProfileText(text, source, error,
-                          [&](const Json& root, std::string& problem) { return Reader(read, problem).read(root); }))
-        return false;
-    settings = std::move(read);
-    return true;
+    return parseProfileInto<Reader>(text, source, settings, error);
 }
 
 bool loadAdNetworkProfile(const std::filesystem::path& file, AdNetworkSettings& settings, std::string& error) {

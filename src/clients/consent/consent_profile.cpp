@@ -125,12 +125,7 @@ const char* consentStatusKey(ConsentStatus status) {
 
 bool parseConsentProfile(const std::string& text, const std::string& source, ConsentSettings& settings,
                          std::string& error) {
-    ConsentSettings read = settings;
-    if (!parseProfileText(text, source, error,
-                          [&](const Json& root, std::string& problem) { return ProfileReader(read, problem).read(root); }))
-        return false;
-    settings = std::move(read);
-    return true;
+    return parseProfileInto<ProfileReader>(text, source, settings, error);
 }
 
 bool loadConsentProfile(const std::filesystem::path& file, ConsentSettings& settings, std::string& error) {

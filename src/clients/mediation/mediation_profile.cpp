@@ -142,12 +142,7 @@ const char* rewardOrderName(RewardOrder order) {
 
 bool parseMediationProfile(const std::string& text, const std::string& source, MediationSettings& settings,
                            std::string& error) {
-    MediationSettings read = settings;
-    if (!parseProfileText(text, source, error,
-                          [&](const Json& root, std::string& problem) { return ProfileReader(read, problem).read(root); }))
-        return false;
-    settings = std::move(read);
-    return true;
+    return parseProfileInto<ProfileReader>(text, source, settings, error);
 }
 
 bool loadMediationProfile(const std::filesystem::path& file, MediationSettings& settings, std::string& error) {
