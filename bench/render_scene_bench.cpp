@@ -5,7 +5,8 @@
 // BM_BenchSceneFrame: whole frames (the world's step, the renderer's submission, and a finish
 // so the rasteriser's work is inside the frame) at 1280 x 720 and 640 x 360, with the CPU
 // time of every thread of the process per frame, the draw calls and the heap allocations per
-// frame. The scene is written into a temporary folder the first time it is needed.
+// frame. BM_RenderRunPeakMemory: the program's own `--render` run over the same scene. The
+// scene is written into a temporary folder the first time it is needed.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -112,6 +113,29 @@ void BM_BenchSceneFrame(benchmark::State& state) {
 }
 // A fixed number of frames, so that every run flies the same stretch of the loop.
 BENCHMARK(BM_BenchSceneFrame)->Args({1280, 720})->Args({640, 360})->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peak memory of a headless `--render 1280x720` run of the program over 10 s of the bench
+// scene (the largest resident size of the child, in MB). Without a wait for each frame the
+// driver queues frames and this climbs by the gigabyte.
+void BM_RenderRunPeakMemory(benchmark::State& state) {
+    const BenchContent& content = benchContent();
+    if (!content.error.empty()) {
+        state.SkipWithError(content.error.c_str());
+        return;
+    }
+    const std::string command = std::string("'") + SKY_BINARY + "' --headless --content '" + content.dir.string() +
+                                "' --render 1280x720 --seconds 10 >/dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("the --render run failed");
+            return;
+        }
+    }
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);  // the largest child's peak, in KB on Linux
+    state.counters["peak_rss_mb"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_RenderRunPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace sky
