@@ -56,6 +56,9 @@ public:
     void disc(Vec2 center, float radius, Vec4 color);
     // A named sprite in `r`; false for a name the painter does not draw.
     bool sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount = 1.0f);
+    // An icon sprite turned `degrees` counter-clockwise about the centre of `r`; false for a
+    // name that is no icon.
+    bool turnedSprite(std::string_view name, const Rect& r, Vec4 color, float degrees);
     void text(const TextSpan* spans, int count, const Rect& r, TextAlignment align, Vec4 color, bool wrap = true);
     void text(std::string_view s, float size, const Rect& r, TextAlignment align, Vec4 color, bool wrap = true) {
         const TextSpan span{s, size};
@@ -76,6 +79,8 @@ private:
     };
     const Glyph* glyph(uint32_t codepoint) const;
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Vec4 color);
+    // Corners counter-clockwise from the bottom left, with the matching texture corners.
+    void quad4(const Vec2 (&p)[4], float u0, float v0, float u1, float v1, Vec4 color);
     void paintNode(GameObject& o, const Rect& parent, float scale);
     void paintOverlay(const ScreenOverlay& o, Vec2 screen);
 

@@ -8,6 +8,7 @@
 #include "engine/world.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -42,7 +43,7 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     if (tag == "Finish" && !DidaHandler::iswin) {
         for (auto& p : WinningParticals) activate(p);
         world().log().info("finish");
-        const int mode = world().store().getInt("Mode", 0);
+        const int mode = saved::Mode.get(world().store());
         if (mode == 2 || mode == 3 || mode == 0) {
             invoke("WinningWait", 3.0f);
             world().log().info("Finish");

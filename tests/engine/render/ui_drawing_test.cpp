@@ -156,6 +156,46 @@ TEST_F(UiDrawing, SizeMarkupMakesBiggerGlyphsInTheSameLabel) {
     EXPECT_GT(b, s * 5) << "three times the size, about nine times the ink";
 }
 
+TEST_F(UiDrawing, AnOutlinedLabelReadsOverABrightSky) {
+    // A white label on a near-white backdrop: its soft shadow stays pale, its edge is dark.
+    GameObject& sky = element("Bright", Vec2(640, 360), Vec2(1280, 720));
+    sky.addComponent<Image>().color = Vec4(0.95f, 0.95f, 0.97f, 1.0f);
+    GameObject& o = element("Label", Vec2(640, 360), Vec2(600, 120));
+    auto& t = o.addComponent<Text>();
+    t.color = Vec4(1.0f);
+    t.alignment = TextAlignment::MiddleCenter;
+    t.setFontSize(60.0f);
+    t.setText("Gates 3 / 8");
+    auto dark = [&](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (float y = 150; y < 210; ++y)
+            for (float x = 170; x < 470; ++x) n += pixel(px, Vec2(x, y)).g < 0.4f ? 1 : 0;
+        return n;
+    };
+    EXPECT_LT(dark(frame()), 20);
+    t.outline = 3.0f;
+    EXPECT_GT(dark(frame()), 400) << "a dark edge round every glyph";
+}
+
+TEST_F(UiDrawing, ATurnedIconPointsWhereItIsTurned) {
+    GameObject& o = element("Arrow", Vec2(640, 360), Vec2(200, 200));
+    auto& image = o.addComponent<Image>();
+    image.sprite = "pointer";
+    image.color = Vec4(1.0f);
+    o.setActive(false);
+    const auto empty = frame();
+    o.setActive(true);
+    const auto up = frame();
+    image.rotation = 180.0f;
+    const auto down = frame();
+    // Only the tip reaches past three quarters of the way from the centre to the edge.
+    const Rect top{Vec2(270, 219), Vec2(100, 11)}, bottom{Vec2(270, 130), Vec2(100, 11)};
+    EXPECT_GT(changed(empty, up, top), 10);
+    EXPECT_EQ(changed(empty, up, bottom), 0);
+    EXPECT_GT(changed(empty, down, bottom), 10);
+    EXPECT_EQ(changed(empty, down, top), 0);
+}
+
 TEST_F(UiDrawing, OverlaysSitWhereTheirHitTestIsWithLabelsAndCoverTheGame) {
     GameObject& o = element("Under", Vec2(640, 360), Vec2(1280, 720));
     o.addComponent<Image>().color = Vec4(0.9f, 0.1f, 0.1f, 1.0f);
