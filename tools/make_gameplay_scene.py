@@ -20,6 +20,7 @@ SAMPLES = 129
 SPACING = 32.0
 HEIGHT_SCALE = 60.0
 ORIGIN = -SAMPLES * SPACING / 2  # the ground's corner, at [ORIGIN, 0, ORIGIN]
+FAR_EDGE = ORIGIN + (SAMPLES - 1) * SPACING  # the last sample's x and z
 
 BOUND = 1700.0         # every route point and building within x, z of +-BOUND
 CLEARANCE = 110.0      # least height above the ground anywhere along a route
@@ -337,6 +338,7 @@ def templates():
                                 {"type": "MeshRenderer", "mesh": "coin"}]},
         "Building": {"name": "Building",
                      "components": [{"type": "BoxCollider", "size": [60, 120, 60]},
+                                    {"type": "CrashCause", "reason": "Crashed into a tower"},
                                     {"type": "MeshRenderer", "mesh": "tower"}]},
         "Effect": {"name": "Effect", "tag": "Effect", "active": False,
                    "components": [{"type": "Effect", "lifetime": 2}, {"type": "ParticleSystem", "style": "explosion"}]},
@@ -350,7 +352,13 @@ def templates():
                       {"type": "PlaneExplosionController", "GameFailPanel": "Canvas/FailPanel",
                        "GameCompletePanel": "Canvas/CompletePanel",
                        "WinningParticals": ["Effects/Win1", "Effects/Win2"],
-                       "Can": "Canvas/SettingsButton", "Slide": "Canvas/Slide"},
+                       "Can": "Canvas/SettingsButton", "Slide": "Canvas/Slide",
+                       "FailReason": "Canvas/FailPanel/Title"},
+                      # The sea is ground outside the water zones; past the terrain's edge the
+                      # "Turn back" warning counts 10 s down to a fail.
+                      {"type": "FlightBounds", "sea": "Water", "worldMin": [ORIGIN, ORIGIN],
+                       "worldMax": [FAR_EDGE, FAR_EDGE], "warning": "Canvas/TurnBack",
+                       "warningCount": "Canvas/TurnBack/Count", "turnBackSeconds": 10},
                       {"type": "WrongSideDetected", "WrongwayText": "Canvas/WrongWay"},
                       {"type": "AudioSource", "clip": "engine", "loop": True, "volume": 0.8},
                       # The model of the plane the player chose ("Player"); the mode keeps its flight model.
@@ -492,6 +500,10 @@ def canvas(water_zones):
                 ui("CountdownText", at([0.5, 0.5]), [0, 30], [300, 200], [label("", 140, outline=3)]),
                 ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1), outline=2)],
                    active=False),
+                ui("TurnBack", at([0.5, 0.5]), [0, 90], [560, 96], [image((0, 0, 0, 0.55), "banner")],
+                   [ui("Title", at([0.5, 0.5]), [-60, 0], [380, 90], [label("Turn back", 56, color=(1, 0.25, 0.15, 1))]),
+                    ui("Count", at([0.5, 0.5]), [190, 0], [120, 90], [label("10", 64)])],
+                   active=False),
                 ui("MiniMap", at([0, 1]), [130, -340], [200, 200],
                    [image((0, 0, 0, 0.4), "map"),
                     {"type": "MiniMap", "target": "Player1", "marker": "Canvas/MiniMap/Marker",
@@ -511,7 +523,7 @@ def canvas(water_zones):
                        [label("Tilt is unavailable on this device", 28)], active=False)],
                    active=False),
                 result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel")] + idle_ad("Canvas/FailPanel")[0],
-                             [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Crashed!", 60)]),
+                             [ui("Title", at([0.5, 1]), [0, -70], [620, 80], [label("Crashed!", 50)]),
                               panel_button("RestartButton", [-140, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
@@ -1044,6 +1056,7 @@ def scene(ground):
     levels4, root4 = mode4(ground)
     s0 = levels1[0]
     waypoints, blimp = waypoint_chain(levels1[5])
+    zones = {"type": "FlightBounds", "waterZones": water}
     faster = {"RigidBody": {"velocity": [0, 0, 80]},
               "AeroplaneController": {"m_MaxEnginePower": 48, "m_RollEffect": 1.2, "m_ZeroLiftSpeed": 340,
                                       "Throttle": 0.75}}
@@ -1053,13 +1066,14 @@ def scene(ground):
         director(levels1, levels2, levels3, levels4),
         {"name": "Ground", "position": [ORIGIN, 0, ORIGIN],
          "components": [{"type": "HeightFieldCollider", "heightMap": "heightmaps/gameplay.pgm",
-                         "spacing": SPACING, "heightScale": HEIGHT_SCALE}]},
+                         "spacing": SPACING, "heightScale": HEIGHT_SCALE},
+                        {"type": "CrashCause", "reason": "Crashed into the ground"}]},
         terrain(),
         {"name": "Water", "position": [0, ground.water_level(), 0],
          "components": [{"type": "MeshRenderer", "mesh": "water"}]},
-        plane("Player1", s0.start, s0.heading, {}, [{"type": "PlaneGun", "muzzle": [0, 0, 9]}]),
-        plane("Player2", s0.start, s0.heading, faster, mesh="plane_1"),
-        plane("Player3", s0.start, s0.heading, heavier, mesh="plane_2"),
+        plane("Player1", s0.start, s0.heading, {}, [{"type": "PlaneGun", "muzzle": [0, 0, 9]}, zones]),
+        plane("Player2", s0.start, s0.heading, faster, [zones], mesh="plane_1"),
+        plane("Player3", s0.start, s0.heading, heavier, [zones], mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
          "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
                         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},

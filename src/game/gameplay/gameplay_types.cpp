@@ -12,6 +12,7 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/buttons_controller.h"
 #include "game/gameplay/engine_sound.h"
+#include "game/gameplay/flight_bounds.h"
 #include "game/gameplay/flight_test_rig.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_director.h"
@@ -131,9 +132,21 @@ void registerGameplayTypes() {
         .field("PlayerCam", &P::PlayerCam)
         .field("Can", &P::Can)
         .field("Slide", &P::Slide)
+        .field("FailReason", &P::FailReason)
         .op("wait", &P::wait)
         .op("WinningWait", &P::WinningWait)
         .op("LevelSuccess", &P::LevelSuccess);
+    r.add<CrashCause>("CrashCause").field("reason", &CrashCause::reason);
+    using FB = FlightBounds;
+    r.add<FB>("FlightBounds")
+        .field("sea", &FB::sea)
+        .field("worldMin", &FB::worldMin)
+        .field("worldMax", &FB::worldMax)
+        .field("waterZones", &FB::waterZones)
+        .field("warning", &FB::warning)
+        .field("warningCount", &FB::warningCount)
+        .field("turnBackSeconds", &FB::turnBackSeconds)
+        .field("clearance", &FB::clearance);
     r.add<CompleteLevel>("CompleteLevel")
         .field("collider", &CompleteLevel::collider)
         .field("cutScene", &CompleteLevel::cutScene)
