@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"
 #include "engine/render/mesh_library.h"
+#include "engine/render/ribbon.h"
 #include "engine/render/shaders.h"
 #include "engine/render/sky_styles.h"
 #include "engine/render/ui_painter.h"
@@ -184,6 +186,7 @@ struct Renderer::Impl {
     std::vector<Instance> instances;
     std::vector<const MeshRenderer*> codeMeshes;
     std::vector<BillboardVertex> billboards;
+    RibbonView ribbonView;  // this frame's eye, for lines
 
     ~Impl() { release(); }
     void release();
@@ -777,13 +780,8 @@ void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::
         const Vec4 c = l->color;
         const uint8_t col[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
         for (int i = 0; i + 1 < l->positionCount; ++i) {
-            const Vec3 a = l->getPosition(i), b = l->getPosition(i + 1);
-            const Vec3 along = b - a;
-            Vec3 side = glm::cross(along, camPos - (a + b) * 0.5f);
-            const float len = glm::length(side);
-            if (len < 1e-6f) continue;
-            side *= 0.5f * l->width / len;
-            const Vec3 p[4] = {a - side, a + side, b + side, b - side};
+            std::array<Vec3, 4> p;
+            if (!lineRibbon(ribbonView, l->getPosition(i), l->getPosition(i + 1), l->width, p)) continue;
             const int order[6] = {0, 1, 2, 0, 2, 3};
             for (int k : order) billboards.push_back({{p[k].x, p[k].y, p[k].z}, {0.5f, 0.5f}, {col[0], col[1], col[2], col[3]}});
         }
@@ -884,6 +882,11 @@ void Renderer::Impl::draw(World& world) {
     const glm::mat4 proj = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearPlane, farPlane);
     const glm::mat4 viewProj = proj * view;
     const glm::mat4 skyViewProj = proj * glm::mat4(glm::mat3(view));
+    ribbonView.eye = camPos;
+    ribbonView.forward = camRot * kForward;
+    ribbonView.up = camRot * kUp;
+    ribbonView.nearPlane = nearPlane;
+    ribbonView.unitsPerPixel = 2.0f * std::tan(0.5f * fov * kDeg2Rad) / screen.y;
     drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
     if (camera) {
         drawMeshes(world, style, viewProj, camPos);
