@@ -4,12 +4,13 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 
 void PreScene::onStart() {
-    world().store().setInt("privacy", 1);
-    if (world().store().getInt("privacy", 0) == 1) {
+    saved::Privacy.set(world().store(), true);
+    if (saved::Privacy.get(world().store())) {
         showLoadingAndWait();
     } else {
         if (GameObject* p = LoadingPanel.get()) p->setActive(false);
@@ -32,7 +33,7 @@ void PreScene::onUpdate() {
 }
 
 void PreScene::PrivacyAccept() {
-    world().store().setInt("privacy", 1);
+    saved::Privacy.set(world().store(), true);
     showLoadingAndWait();
 }
 
