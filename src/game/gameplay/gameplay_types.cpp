@@ -17,6 +17,7 @@
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/mission_trigger_types.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/gameplay/steer_with_panel.h"
 #include "game/gameplay/typing_style.h"
 
 namespace sky {
@@ -134,6 +135,10 @@ void registerGameplayTypes() {
         .op("wait", &P::wait)
         .op("WinningWait", &P::WinningWait)
         .op("LevelSuccess", &P::LevelSuccess);
+    r.add<SteerWithPanel>("SteerWithPanel")
+        .field("buttonsMark", &SteerWithPanel::buttonsMark)
+        .field("tiltMark", &SteerWithPanel::tiltMark)
+        .op("Close", &SteerWithPanel::Close);
     r.add<CrashCause>("CrashCause").field("reason", &CrashCause::reason);
     using FB = FlightBounds;
     r.add<FB>("FlightBounds")
