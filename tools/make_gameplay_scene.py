@@ -11,6 +11,7 @@ import json
 import math
 import os
 import random
+import re
 from collections import namedtuple
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
@@ -401,8 +402,11 @@ def at(corner):
     return [corner, corner]
 
 
-def label(text, size, align="MiddleCenter", color=(1, 1, 1, 1)):
-    return {"type": "Text", "text": text, "fontSize": size, "alignment": align, "color": list(color)}
+def label(text, size, align="MiddleCenter", color=(1, 1, 1, 1), outline=0):
+    c = {"type": "Text", "text": text, "fontSize": size, "alignment": align, "color": list(color)}
+    if outline:
+        c["outline"] = outline  # flight labels over the open sky: an edge that reads on any sky
+    return c
 
 
 def image(color, sprite=""):
@@ -509,10 +513,10 @@ def canvas(water_zones):
                     image((0.2, 0.6, 1, 0.9), "water")], active=False),
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
-                ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
+                ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft", outline=2)]),
                 # The top centre belongs to the banner ad: the coins sit under the pause and
                 # settings buttons, the throttle at the bottom centre between the arrows.
-                ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight")]),
+                ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight", outline=2)]),
                 ui("CoinIcon", at([1, 1]), [-70, -140], [44, 44], [image((1, 0.8, 0.2, 1), "coin")]),
                 ui("Slide", at([0.5, 0]), [0, 64], [420, 64],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
@@ -521,8 +525,8 @@ def canvas(water_zones):
                        [label("", 34), {"type": "TypingStyle", "typingDelay": 0.1, "startdelay": 1}])],
                    active=False),
                 # Right of the plane and below the objective: the digits cover neither.
-                ui("CountdownText", at([0.5, 0.5]), [330, 20], [220, 180], [label("", 140)]),
-                ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
+                ui("CountdownText", at([0.5, 0.5]), [330, 20], [220, 180], [label("", 140, outline=3)]),
+                ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1), outline=2)],
                    active=False),
                 ui("TurnBack", at([0.5, 0.5]), [0, 90], [560, 96], [image((0, 0, 0, 0.55), "banner")],
                    [ui("Title", at([0.5, 0.5]), [-60, 0], [380, 90], [label("Turn back", 56, color=(1, 0.25, 0.15, 1))]),
@@ -534,6 +538,7 @@ def canvas(water_zones):
                      "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
                    [ui("Marker", at([0.5, 0.5]), [0, 0], [22, 22], [image((1, 0.85, 0.1, 1), "plane_marker")])],
                    active=False),
+                progress_hud(),
                 ui("ControlPanel", at([0.5, 0.5]), [0, 0], [640, 360],
                    [image((0, 0, 0, 0.75), "panel"),
                     {"type": "TiltStatus", "notice": "Canvas/ControlPanel/TiltUnavailable",
@@ -598,6 +603,48 @@ def canvas(water_zones):
                     ui("Percent", at([0.5, 0.2]), [0, 130], [500, 170], [label("<size=150>0%</size>", 40)])],
                    active=False),
             ]}
+
+
+PROGRESS_BLOCKERS = ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel", "Canvas/ControlPanel",
+                     "Canvas/LoadingPanel"]
+
+
+def progress_hud():
+    """The goal's counters under the level's number, the pointer to the next objective (moved
+    by `MissionProgress` over the mark or to the screen's edge) and the zone notice."""
+    gold = (1, 0.85, 0.2, 1)
+    return ui("Progress", [[0, 0], [1, 1]], [0, 0], [0, 0], [], [
+        ui("Counter1", at([0, 1]), [160, -92], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
+        ui("Counter2", at([0, 1]), [160, -136], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
+        ui("Pointer", at([0, 0]), [640, 360], [100, 100], [], [
+            ui("Arrow", at([0.5, 0.5]), [0, 8], [64, 64], [dict(image(gold, "pointer"), raycastTarget=False)]),
+            ui("Distance", at([0.5, 0.5]), [0, -44], [180, 36], [label("", 26, outline=2)])], active=False),
+        ui("Notice", at([0.5, 0.5]), [0, -130], [900, 56], [label("", 34, color=(0.75, 0.95, 1, 1), outline=2)],
+           active=False),
+    ])
+
+
+def progress():
+    return {"name": "Progress", "tag": "GameController", "components": [{
+        "type": "MissionProgress", "group": "Canvas/Progress",
+        "counters": ["Canvas/Progress/Counter1", "Canvas/Progress/Counter2"],
+        "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
+        "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
+        "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
+        "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
+        "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
+
+
+def feedback_effects():
+    """What bursts where a balloon pops and sparkles where a coin is picked, taken in turn."""
+    def effect(name, style, lifetime, count, size):
+        return {"name": name, "template": "Effect",
+                "components": [{"type": "Effect", "lifetime": lifetime},
+                               {"type": "ParticleSystem", "style": style, "size": size, "count": count,
+                                "duration": lifetime}]}
+    return {"name": "Feedback", "tag": "Effect",
+            "children": [effect("Burst%d" % k, "burst", 1.2, 40, 1.5) for k in (1, 2, 3)] +
+                        [effect("Sparkle%d" % k, "sparkle", 0.9, 24, 1.0) for k in (1, 2, 3, 4)]}
 
 
 def director(mode1, mode2, mode3, mode4):
@@ -1075,6 +1122,8 @@ def scene(ground):
                          "loadingText": "Canvas/LoadingPanel/Percent"}]},
         spawns,
         {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2, "celebration")},
+        feedback_effects(),
+        progress(),
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},
@@ -1091,7 +1140,8 @@ def scene(ground):
 
 def with_sounds(doc):
     """The scene's sound equipment: the listener at the camera, the engine note on the planes,
-    the explosion, balloon, coin, checkpoint, countdown and win sounds, and a click on every
+    the explosion (of a crash and of a target hit), balloon, coin, checkpoint, countdown and win
+    sounds, and a click on every
     button that does something when clicked."""
     def source(clip, **settings):
         return dict({"type": "AudioSource", "clip": clip}, **settings)
@@ -1131,17 +1181,40 @@ def with_sounds(doc):
             root["children"] = [{"name": "Beep", "components": [source("countdown", playOnAwake=False)]},
                                 {"name": "Go", "components": [source("go", playOnAwake=False)]}]
             root["components"][0].update({"tickSound": "Countdown/Beep", "goSound": "Countdown/Go"})
+    def add_target_boom(node):
+        if node.get("tag") == "Target":
+            for child in node.get("children", []):
+                if child["name"] == "Explosion":
+                    child["components"].append(source("explosion", **placed))
+
+    for root in roots:
+        walk(root, add_target_boom)
     roots.append({"name": "UiSound", "tag": "GameController",
                   "components": [source("click", playOnAwake=False, volume=0.6)]})
     return doc
+
+
+NUMBERS = re.compile(r'\[\s+([-0-9.eE,\s]+?)\s+\]')
+FLAT_OBJECT = re.compile(r'\{\n\s*((?:"[^"\n]*": (?:"[^"\n]*"|[-0-9.eEtruefalsn]+|\[[^\[\]\n]*\]),?\n\s*)+)\}')
+
+
+def scene_text(doc):
+    """The scene as indented JSON with a list of numbers, and an object of plain values, on one
+    line each: a diff still shows each object, and the file stays small."""
+    text = json.dumps(doc, indent=1)
+    text = NUMBERS.sub(lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+    text = FLAT_OBJECT.sub(lambda m: "{" + " ".join(line.strip() for line in m.group(1).strip().split("\n")) + "}",
+                           text)
+    if json.loads(text) != doc:
+        raise SystemExit("the compact scene text does not read back as the scene")
+    return text + "\n"
 
 
 def main():
     ground = Ground()
     ground.write(os.path.join(ROOT, "heightmaps", "gameplay.pgm"))
     with open(os.path.join(ROOT, "scenes", SCENE + ".json"), "w") as f:
-        json.dump(with_sounds(scene(ground)), f, indent=1)
-        f.write("\n")
+        f.write(scene_text(with_sounds(scene(ground))))
     build_list = os.path.join(ROOT, "build_list.json")
     with open(build_list) as f:
         names = json.load(f)

@@ -224,6 +224,9 @@ const UiPainter::SpriteCell UiPainter::kSprites[] = {
     {"plane_marker", 19, SpriteKind::Icon}, {"sound_on", 20, SpriteKind::Icon}, {"sound_off", 21, SpriteKind::Icon},
     {"ring", 22, SpriteKind::Icon},        {"pointer", 23, SpriteKind::Icon},
     {"nose_up", 24, SpriteKind::IconOnDisc}, {"nose_down", 25, SpriteKind::IconOnDisc},
+    {"logo", 0, SpriteKind::Picture},      {"mode_missions", 0, SpriteKind::Picture},
+    {"mode_landings", 0, SpriteKind::Picture}, {"mode_marker", 0, SpriteKind::Picture},
+    {"mode_hills", 0, SpriteKind::Picture},
 };
 
 bool UiPainter::knownSprite(std::string_view name) {
@@ -369,6 +372,7 @@ void UiPainter::disc(Vec2 c, float radius, Vec4 color) {
 bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount) {
     for (const SpriteCell& s : kSprites) {
         if (name != s.name) continue;
+        if (s.kind == SpriteKind::Picture) return picture(name, r, color);
         if (s.kind == SpriteKind::Panel) {
             roundedRect(r, std::min(r.size.x, r.size.y) * 0.22f, color, fillAmount);
             if (name == "map") {
