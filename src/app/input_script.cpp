@@ -147,7 +147,12 @@ void InputScript::apply(World& world, double now) {
     liftNext_.clear();
     while (next_ < commands_.size() && commands_[next_].time <= now + 1e-9) {
         const Command& c = commands_[next_++];
-        if (c.verb == "press") world.ui().press(c.name);
+        const bool onControl = c.verb == "press" || c.verb == "release" || c.verb == "click";
+        if (onControl && world.app().overlays().suspendGame()) {
+            // As on a phone: the game's controls lie under the full-screen ad until it closes.
+            world.log().error("input script line " + std::to_string(c.line) + ": " + c.verb + " " + c.name +
+                              ": a full-screen ad covers the game (close it first)");
+        } else if (c.verb == "press") world.ui().press(c.name);
         else if (c.verb == "release") world.ui().release(c.name);
         else if (c.verb == "click") world.ui().click(c.name);
         else if (c.verb == "key") world.input().setKey(c.name, c.on);

@@ -85,16 +85,19 @@ std::string roundTrip(double t) {
       << t + 0.2 << " click Canvas/LevelSelection1/Level1\n"
       << t + 0.4 << " click Canvas/LevelSelection1/Play\n"
       << t + 7.0 << " click Canvas/PauseButton\n"
-      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n";
+      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n"
+      << t + 7.8 << " close-ad\n";  // the interstitial the way home offers, if one was ready
     return s.str();
 }
 
 TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone) {
-    const std::string script = "10.5 click Canvas/MainMenu/SettingsButton\n"
-                               "11 click Canvas/SettingPanel/SoundOff\n"
-                               "11.5 click Canvas/SettingPanel/Close\n" +
-                               roundTrip(12) + roundTrip(26);
-    Outcome r = play("", script, 42);
+    // The player closes the first scene's app-open ad, which holds the gate while it is up.
+    const std::string script = "7.5 close-ad\n"
+                               "11.5 click Canvas/MainMenu/SettingsButton\n"
+                               "12 click Canvas/SettingPanel/SoundOff\n"
+                               "12.5 click Canvas/SettingPanel/Close\n" +
+                               roundTrip(13) + roundTrip(27);
+    Outcome r = play("", script, 43);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -104,14 +107,16 @@ TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone
 
     // With the sound left on: one object, playing, after the same trips.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + roundTrip(24.5) + "40 click Canvas/MainMenu/SettingsButton\n", 41);
+    r = play("", "7.5 close-ad\n" + roundTrip(11.5) + roundTrip(25.5) + "41 click Canvas/MainMenu/SettingsButton\n", 42);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(count("SoundController"), 1);
     EXPECT_TRUE(active("SoundController"));
     // The switch of the third menu reaches the surviving object.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + "25 click Canvas/MainMenu/SettingsButton\n25.5 click Canvas/SettingPanel/SoundOff\n",
-             26);
+    r = play("",
+             "7.5 close-ad\n" + roundTrip(11.5) +
+                 "26 click Canvas/MainMenu/SettingsButton\n26.5 click Canvas/SettingPanel/SoundOff\n",
+             27);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -136,8 +141,9 @@ TEST_F(MenuCli, RewardedCoinsPayFiveHundredPerRewardAndNothingWithoutAManagerOrA
         std::filesystem::remove_all(dir / "data");
         const double at = c.args.empty() ? 11.0 : 1.0;
         std::ostringstream script;
-        // The player first closes the app-open ad that greets them on the menu.
-        script << at - 0.4 << " close-ad\n" << at << " click Canvas/MainMenu/RewardedCoins\n";
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        if (c.args.empty()) script << "7.5 close-ad\n";
+        script << at << " click Canvas/MainMenu/RewardedCoins\n";
         Outcome r = play(c.args + " --ads-profile " + file("a.json", c.profile), script.str(), at + 20);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value("TotalEarning", 0), c.coins) << c.profile << " " << c.args;
@@ -187,8 +193,8 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        // The player first closes the app-open ad that greets them on the menu.
-        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "10.6 close-ad\n" + c.script, 30);
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "7.5 close-ad\n" + c.script, 30);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value(c.key, 0), 1) << c.key;
         EXPECT_TRUE(object(c.opened)->at("interactable").get<bool>()) << c.opened;

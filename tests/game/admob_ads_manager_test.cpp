@@ -389,12 +389,13 @@ TEST(AdmobManager, AnInterstitialShowsOnceLoadedAndTheCloseRequestsTheNext) {
     A::_appopenShow = false;
     m.ShowInterstitial();
     EXPECT_TRUE(A::_appopenShow);
-    ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:iad:Displayed"));
-    rig.frame();
-    ASSERT_NE(rig.overlay("interstitial"), nullptr);
+    // The game is suspended while the ad is up: it hears of the display once the ad has gone.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("interstitial") != nullptr; }));
     EXPECT_EQ(rig.overlay("interstitial")->network, "AdMob");
     EXPECT_FALSE(rig.w->app().isFocused()) << "the game loses focus behind it";
+    EXPECT_FALSE(rig.logged("GG >> Admob:iad:Displayed"));
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:iad:Closed"));
+    EXPECT_TRUE(rig.logged("GG >> Admob:iad:Displayed"));
     EXPECT_FALSE(A::_appopenShow);
     EXPECT_EQ(rig.count("GG >> Admob:iad:LoadRequest"), 2) << "the close asks for the next one";
     EXPECT_TRUE(rig.w->app().isFocused());
@@ -476,7 +477,7 @@ TEST(AdmobManager, TheRewardedVideoReportsItsRewardOnlyWhenWatchedAndLoadsTheNex
         ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:rad:Loaded"));
         m.ShowRewardedVideo();
         EXPECT_TRUE(A::_appopenShow);
-        ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:rad:Displaying"));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("rewarded") != nullptr; }));
         if (c.closeEarly) {
             rig.run(0.5);
             const ScreenOverlay* o = rig.overlay("rewarded");
@@ -517,11 +518,12 @@ TEST(AdmobManager, AnAppOpenAdLoadsOnceShowsAndItsCloseRequestsTheNext) {
     EXPECT_NE(m.appOpenAd, nullptr);
     EXPECT_TRUE(rig.logged("App open ad loaded with response : Simulated AdMob, unit " + m.admob_appopen));
     m.ShowAppOpenAd();
+    // The game is suspended while the ad is up: it hears of the opening once it has gone.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("app_open") != nullptr; }));
+    EXPECT_FALSE(rig.logged("App open ad full screen content opened."));
     ASSERT_TRUE(rig.runUntilLogged("App open ad full screen content opened."));
     EXPECT_TRUE(m.isShowingAppOpenAd);
     EXPECT_TRUE(rig.logged("App open ad recorded an impression."));
-    rig.frame();
-    EXPECT_NE(rig.overlay("app_open"), nullptr);
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:aoad:Closed_"));
     EXPECT_FALSE(m.isShowingAppOpenAd);
     EXPECT_FALSE(m.appopenLoaded);

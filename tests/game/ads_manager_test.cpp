@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -581,12 +582,13 @@ TEST(AdsManager, AShowWhileAnotherFullScreenAdIsUpFails) {
         int granted = 0;
         c.show(m, granted);
         rig.run(0.5);
+        // The game is suspended under the interstitial: it hears of the failure when it has gone.
+        ASSERT_TRUE(rig.runUntil([&] { return rig.logged("GG >> AppLovin:iad:Closed"); }));
         EXPECT_TRUE(rig.logged(c.failedLine));
         EXPECT_EQ(granted, 0);
         // Still held: the failed show used nothing up, and no load was asked for.
         EXPECT_TRUE(rig.sim->isAdReady(c.format, c.format == AdFormat::Rewarded ? m.RewardedID : m.AppOpenID));
         EXPECT_EQ(rig.loadTimes(c.format).size(), 1u);
-        ASSERT_TRUE(rig.runUntil([&] { return rig.logged("GG >> AppLovin:iad:Closed"); }));
         c.show(m, granted);
         rig.run(5.0);
         EXPECT_EQ(rig.count(c.format == AdFormat::Rewarded ? "GG >> AppLovin:rad:Displayed"
@@ -730,12 +732,13 @@ void play(AdsRig& rig, int& granted) {
 TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassingThem) {
     auto run = [](std::vector<std::string>& order) {
         AdsRig rig(jittered());
-        std::vector<double> frameTime{0.0};
-        rig.probe->update = [&] { frameTime.push_back(rig.w->time().unscaledTime); };
+        // The unscaled time of each frame the game ran (none runs while a full-screen ad is up).
+        std::map<long long, double> frameTime{{0, 0.0}};
+        rig.probe->update = [&] { frameTime[rig.w->time().frameCount] = rig.w->time().unscaledTime; };
         // Lines written by the manager's handlers, with the frame they were written in and
         // whether that frame's per-frame steps had begun.
         struct Handled {
-            size_t frame;
+            long long frame;
             bool afterUpdates;
             std::string text;
         };
@@ -743,8 +746,8 @@ TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassing
         rig.w->log().addSink([&](LogLevel, std::string_view text) {
             for (const auto& entry : handlerLines())
                 if (text == entry.second) {
-                    const auto frame = static_cast<size_t>(rig.w->time().frameCount);
-                    handled.push_back({frame, frameTime.size() > frame, std::string(text)});
+                    const long long frame = rig.w->time().frameCount;
+                    handled.push_back({frame, frameTime.count(frame) > 0, std::string(text)});
                     return;
                 }
         });
@@ -763,10 +766,13 @@ TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassing
             EXPECT_TRUE(d.onClientThread);
             EXPECT_EQ(handled[i].text, lineFor(d.event));
             EXPECT_FALSE(handled[i].afterUpdates) << "handled before the frame's per-frame steps";
-            const size_t f = handled[i].frame;
-            ASSERT_LT(f, frameTime.size());
-            EXPECT_GE(frameTime[f] + 1e-9, d.time);
-            EXPECT_LT(frameTime[f - 1], d.time + kFrame + 1e-9);
+            // In the first frame of the game that passes the due time: for an event due while
+            // the game was suspended under an ad, the first frame after it.
+            const auto at = frameTime.find(handled[i].frame);
+            ASSERT_NE(at, frameTime.end());
+            ASSERT_NE(at, frameTime.begin());
+            EXPECT_GE(at->second + 1e-9, d.time);
+            EXPECT_LT(std::prev(at)->second, d.time + kFrame + 1e-9);
         }
         for (const auto& l : rig.lines) {
             EXPECT_TRUE(l.onMainThread) << l.text;
