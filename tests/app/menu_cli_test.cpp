@@ -303,8 +303,8 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     const std::string debugDevice = R"("deviceId": ")" + kGameTestDevice + "\"";
     const std::vector<Case> cases = {
         {"{" + debugDevice + "}", "", true, 1, {"OnLoadConsentForm run"}},
-        {"{" + debugDevice + "}", "12 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
-        {R"({"geography": "EEA"})", "12 consent dismiss\n", true, 1, {"OnShowForm run"}},
+        {"{" + debugDevice + "}", "5 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
+        {R"({"geography": "EEA"})", "5 consent dismiss\n", true, 1, {"OnShowForm run"}},
         {"{}", "", false, 1, {"OnLoadConsentForm run"}},
         {R"({"status": "unknown"})", "", false, -1, {"Error On Geting Consent Unknown"}},
         {R"({"geography": "EEA", "formAvailable": false})", "", false, -1, {"OnConsentInfoUpdated run"}},
@@ -313,9 +313,10 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
         {R"({"geography": "EEA", "errors": {"load": ["Bad form"]}})", "", false, -1, {"Error On OnLoadConsentForm"}},
         {R"({"geography": "EEA", "errors": {"show": ["No window"]}})", "", false, 1, {"Error On OnShowForm"}},
     };
+    // The consent step runs in the first scene, before the gate's ten seconds are up.
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 13);
+        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 9);
         ASSERT_EQ(r.code, 0) << c.profile << "\n" << r.err;
         bool shown = false;
         for (const auto& o : dump["overlays"]) shown |= o["kind"] == "consent";
@@ -328,13 +329,13 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     // The answer outlives the run: next time no form, and the menu's button asks again.
     std::filesystem::remove_all(dir / "data");
     const std::string profile = file("c.json", "{" + debugDevice + "}");
-    play("--consent-profile " + profile, "12 consent decline\n", 13);
+    play("--consent-profile " + profile, "5 consent decline\n", 9);
     EXPECT_EQ(dump["consent"]["answer"], "declined");
     Outcome r = play("--consent-profile " + profile, "", 13);
     for (const auto& o : dump["overlays"]) EXPECT_NE(o["kind"], "consent");
     EXPECT_NE(r.out.find(" Consent Obtained ///"), std::string::npos);
     r = play("--consent-profile " + profile,
-             "12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
+             "7.5 close-ad\n12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
     EXPECT_EQ(dump["consent"]["formShowing"], true);
     EXPECT_EQ(dump["store"]["GDPRConsentAd"], 1);
 }

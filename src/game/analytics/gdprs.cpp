@@ -26,6 +26,10 @@ void logError(const char* step, const FormError& error) {
 
 }  // namespace
 
+void GDPRS::done() {
+    if (running.get() == this) running = nullptr;
+}
+
 void GDPRS::onCreate() {
     instance = this;
     GetGDPR_Consent();
@@ -42,6 +46,7 @@ void GDPRS::GetGDPR_Consent() {
         return;
     }
     Logging::Log("Call ConsentInfoUpdate");
+    running = this;
     client->requestConsentInfoUpdate(
         request, onMainThread(*this, [](GDPRS& self, FormResult error) { self.OnConsentInfoUpdated(error); }));
 }
@@ -51,17 +56,20 @@ void GDPRS::OnConsentInfoUpdated(FormResult error) {
         Logging::Log("Error On OnConsentInfoUpdated");
         Logging::Log(describe(*error));
         world().log().error(describe(*error));
+        done();
         return;
     }
     Logging::Log("OnConsentInfoUpdated run");
     ConsentClient* client = consentClient();
     if (client && client->isConsentFormAvailable()) LoadConsentForm();
+    else done();
 }
 
 void GDPRS::LoadConsentForm() {
     Logging::Log("OnLoading call ConsentForm");
     ConsentClient* client = consentClient();
-    if (!client) return;
+    if (!client) return done();
+    running = this;
     client->loadForm(onMainThread(*this, [](GDPRS& self, std::shared_ptr<ConsentForm> form, FormResult error) {
         self.OnLoadConsentForm(std::move(form), error);
     }));
@@ -73,20 +81,24 @@ void GDPRS::LoadConsentForm_Manually() {
 }
 
 void GDPRS::showForm() {
-    if (ConsentClient* client = consentClient())
+    if (ConsentClient* client = consentClient()) {
+        formShown_ = true;
         client->showForm(_consentForm,
                          onMainThread(*this, [](GDPRS& self, FormResult error) { self.OnShowForm(error); }));
+    }
 }
 
 void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult error) {
     if (error) {
         logError("Error On OnLoadConsentForm", *error);
+        done();
         return;
     }
     Logging::Log("OnLoadConsentForm run");
     _consentForm = std::move(form);
     ConsentClient* client = consentClient();
-    if (!client) return;
+    if (!client) return done();
+    formShown_ = false;
     KeyValueStore& store = world().store();
     // Four tests, each reading the state afresh.
     if (client->consentStatus() == ConsentStatus::Required) {
@@ -102,11 +114,13 @@ void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult erro
     }
     if (client->consentStatus() == ConsentStatus::NotRequired) store.setInt("GDPRConsentAd", 1);
     if (client->consentStatus() == ConsentStatus::Unknown) Logging::Log("Error On Geting Consent Unknown");
+    if (!formShown_) done();  // else the step goes on until the form is answered
 }
 
 void GDPRS::OnShowForm(FormResult error) {
     if (error) {
         logError("Error On OnShowForm", *error);
+        done();
         return;
     }
     Logging::Log("OnShowForm run");

@@ -21,7 +21,10 @@ protected:
     void onStart() override;
 
 private:
+    static constexpr float kConsentRecheck = 0.5f;  // seconds between looks at the consent step
+    static constexpr float kAfterConsent = 1.0f;    // from the answer to the switch
     void showLoadingAndWait();
+    bool heldForConsent_ = false;
 };
 
 }  // namespace sky
