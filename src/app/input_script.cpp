@@ -38,18 +38,21 @@ std::string joined(const std::vector<std::string>& w, size_t from, size_t to) {
     return s;
 }
 
-// The player answers the consent form on screen, through its overlay's buttons as a tap would.
-void answerConsentForm(World& world, const InputScript::Command& c) {
+// The player taps the consent form's button: a touch at its middle, lifted at the next
+// frame, that the UI sends to the form (and that the game sees as a touch, like any other).
+// False with a line when no form is on screen.
+bool tapConsentForm(World& world, const InputScript::Command& c, Vec2& at) {
     const char* label = c.name == "accept" ? "Accept" : c.name == "decline" ? "Decline" : "Close";
     for (const ScreenOverlay& o : world.app().overlays().items()) {
         if (o.kind != "consent") continue;
-        auto at = std::find(o.buttons.begin(), o.buttons.end(), label);
-        if (at == o.buttons.end()) break;
-        world.app().overlays().press(o.id, static_cast<int>(at - o.buttons.begin()));
-        return;
+        auto button = std::find(o.buttons.begin(), o.buttons.end(), label);
+        if (button == o.buttons.end()) break;
+        at = overlayButtonRect(o, static_cast<int>(button - o.buttons.begin()), world.ui().screenSize()).center();
+        return true;
     }
     world.log().error("input script line " + std::to_string(c.line) + ": consent " + c.name +
                       ": no consent form on screen (its " + label + " button was not pressed)");
+    return false;
 }
 
 }  // namespace
@@ -174,7 +177,12 @@ void InputScript::apply(World& world, double now) {
                     break;
                 }
         } else if (c.verb == "consent") {
-            answerConsentForm(world, c);
+            Vec2 at;
+            if (tapConsentForm(world, c, at)) {
+                int finger = nextFinger_++ % 10;
+                world.input().beginTouch(finger, at);
+                liftNext_.push_back(finger);
+            }
         } else if (c.verb == "screenshot") {
             screenshots_.push_back(c.name);  // the back end writes it once this frame is drawn
         }

@@ -13,6 +13,7 @@
 
 #include "clients/ad_network/simulated_ad_network.h"
 #include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -399,6 +400,59 @@ TEST(AdmobManager, AnInterstitialShowsOnceLoadedAndTheCloseRequestsTheNext) {
     EXPECT_FALSE(A::_appopenShow);
     EXPECT_EQ(rig.count("GG >> Admob:iad:LoadRequest"), 2) << "the close asks for the next one";
     EXPECT_TRUE(rig.w->app().isFocused());
+}
+
+TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown) {
+    struct Case {
+        std::string name;
+        std::function<void(A&)> load, show;
+        std::string loadedLine, waitLine, kind;
+    };
+    const std::vector<Case> cases = {
+        {"an interstitial", [](A& m) { m.LoadInterstitial(); }, [](A& m) { m.ShowInterstitial(); },
+         "GG >> Admob:iad:Loaded", "GG >> Admob:iad:WaitingForConsent", "interstitial"},
+        {"the static interstitial", [](A& m) { m.LoadIntertitialStatic(); }, [](A& m) { m.ShowIntertitialStatic(); },
+         "GG >> Admob:iadstatic:Loaded", "GG >> Admob:iad:WaitingForConsent", "interstitial"},
+        {"a rewarded video", [](A& m) { m.LoadRewardedVideo(); }, [](A& m) { m.ShowRewardedVideo(); },
+         "GG >> Admob:rad:Loaded", "GG >> Admob:rad:WaitingForConsent", "rewarded"},
+        {"an app-open ad", [](A& m) { m.LoadAppOpenAd(); }, [](A& m) { m.ShowAppOpenAd(); },
+         "App open ad loaded with response : Simulated AdMob, unit ", "GG >> Admob:aoad:WaitingForConsent",
+         "app_open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdmobRig rig;
+        A& m = rig.ready();
+        c.load(m);
+        ASSERT_TRUE(rig.runUntil([&] {
+            for (const auto& l : rig.lines)
+                if (l.text.starts_with(c.loadedLine)) return true;
+            return false;
+        }));
+        ConsentSettings eea;
+        eea.inEEA = true;
+        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
+        SimulatedConsent* consent = owned.get();
+        clients().consent = std::move(owned);
+        rig.w->setPlatformEvents([&] {
+            rig.net->deliverDue();
+            consent->deliverDue();
+        });
+        consent->requestConsentInfoUpdate({}, [](FormResult) {});
+        rig.run(1.0);
+        ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
+        c.show(m);
+        rig.run(1.0);
+        EXPECT_TRUE(rig.logged(c.waitLine));
+        EXPECT_EQ(rig.overlay(c.kind), nullptr);
+        EXPECT_EQ(rig.calls(c.kind == "app_open" ? "appOpen.show" : c.kind + ".show"), 0);
+        // Once the client no longer says so, the same request shows the ad.
+        consent->reset();
+        c.show(m);
+        EXPECT_TRUE(rig.runUntil([&] { return rig.overlay(c.kind) != nullptr; }, 1.0));
+        rig.w->setPlatformEvents([&] { rig.net->deliverDue(); });
+        clients().consent.reset();
+    }
 }
 
 TEST(AdmobManager, TheStaticInterstitialLeavesTheFlagAlone) {

@@ -16,6 +16,7 @@
 
 #include "clients/analytics/analytics_client.h"
 #include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
@@ -594,6 +595,56 @@ TEST(AdsManager, AShowWhileAnotherFullScreenAdIsUpFails) {
         EXPECT_EQ(rig.count(c.format == AdFormat::Rewarded ? "GG >> AppLovin:rad:Displayed"
                                                            : "GG >> AppLovin:AppOpen:Displayed"),
                   1);
+    }
+}
+
+TEST(AdsManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown) {
+    struct Case {
+        std::string name;
+        std::function<void(M&, int&)> show;
+        std::string waitLine;
+        AdFormat format;
+    };
+    const std::vector<Case> cases = {
+        {"an interstitial", [](M& m, int&) { m.ShowInterstitial(); }, "GG >> AppLovin:iad:WaitingForConsent",
+         AdFormat::Interstitial},
+        {"a rewarded video", [](M& m, int& granted) { m.ShowRewardedVideo([&] { ++granted; }); },
+         "GG >> AppLovin:rad:WaitingForConsent", AdFormat::Rewarded},
+        {"an app-open ad", [](M& m, int&) { m.ShowAppOpenAdIfReady(); }, "GG >> AppLovin:AppOpen:WaitingForConsent",
+         AdFormat::AppOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsRig rig;
+        M& m = rig.ready();
+        const std::string unit = c.format == AdFormat::Interstitial ? m.InterID
+                                 : c.format == AdFormat::Rewarded   ? m.RewardedID
+                                                                    : m.AppOpenID;
+        ConsentSettings eea;
+        eea.inEEA = true;
+        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
+        SimulatedConsent* consent = owned.get();
+        clients().consent = std::move(owned);
+        rig.w->setPlatformEvents([&] {
+            rig.sim->deliverDue();
+            consent->deliverDue();
+        });
+        consent->requestConsentInfoUpdate({}, [](FormResult) {});
+        rig.run(1.0);
+        ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
+        ASSERT_TRUE(rig.sim->isAdReady(c.format, unit));
+        int granted = 0;
+        c.show(m, granted);
+        rig.run(3.0);
+        EXPECT_TRUE(rig.logged(c.waitLine));
+        EXPECT_TRUE(rig.callsTo("show ").empty()) << "nothing was handed to the client to show";
+        EXPECT_TRUE(rig.sim->isAdReady(c.format, unit)) << "the ad is kept for later";
+        // Once the client no longer says so, the same request shows the ad.
+        consent->reset();
+        c.show(m, granted);
+        EXPECT_TRUE(rig.runUntil([&] { return rig.sim->fullScreenAdShowing(); }, 1.0));
+        rig.w->setPlatformEvents([&] { rig.sim->deliverDue(); });
+        clients().consent.reset();
     }
 }
 

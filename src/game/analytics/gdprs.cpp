@@ -98,7 +98,6 @@ void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult erro
     _consentForm = std::move(form);
     ConsentClient* client = consentClient();
     if (!client) return done();
-    formShown_ = false;
     KeyValueStore& store = world().store();
     // Four tests, each reading the state afresh.
     if (client->consentStatus() == ConsentStatus::Required) {
@@ -118,6 +117,7 @@ void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult erro
 }
 
 void GDPRS::OnShowForm(FormResult error) {
+    formShown_ = false;  // dismissed (or never shown)
     if (error) {
         logError("Error On OnShowForm", *error);
         done();

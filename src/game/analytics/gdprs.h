@@ -55,7 +55,7 @@ private:
     void GetGDPR_Consent();
     void showForm();
     void done();  // the step ends: no form on screen, no answer awaited
-    bool formShown_ = false;  // the last form loaded was asked to show
+    bool formShown_ = false;  // a form was asked to show and is not dismissed yet
 };
 
 }  // namespace sky
