@@ -10,6 +10,7 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -45,7 +46,7 @@ Autopilot::Outcome Autopilot::outcome() const {
 
 // A player would open the control panel and choose tilt: the axes then steer smoothly.
 bool Autopilot::useTiltSteering() {
-    const bool buttons = world_.store().getInt("ButtonControls", 0) == 1 && AeroplaneUserControl4Axis::Controls;
+    const bool buttons = saved::ButtonControls.get(world_.store()) && AeroplaneUserControl4Axis::Controls;
     if (!buttons) return true;
     if (Button* b = live(tilt_)) b->click();
     else if (Button* b = live(settings_)) b->click();
@@ -55,7 +56,7 @@ bool Autopilot::useTiltSteering() {
 GameObject* Autopilot::route() const {
     DidaHandler* d = DidaHandler::instance.get();
     if (!d) return nullptr;
-    const int mode = world_.store().getInt("Mode", 0);
+    const int mode = saved::Mode.get(world_.store());
     GameObject* level = nullptr;
     const size_t i = static_cast<size_t>(std::max(0, d->currentLevel));
     if (mode == 0 && i < d->AllObjectives.size()) level = d->AllObjectives[i].Levelobj.get();

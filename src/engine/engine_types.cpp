@@ -44,6 +44,7 @@ void registerUiTypes(TypeRegistry& r) {
         .field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("raycastTarget", &Image::raycastTarget)
+        .field("rotation", &Image::rotation)
         .property<float>("fillAmount", [](Image& i, const float& v) { i.setFillAmount(v); })
         .op("setFillAmount", &Image::setFillAmount);
     r.add<Text>("Text")
@@ -62,6 +63,10 @@ void registerUiTypes(TypeRegistry& r) {
                     return detail::typeError(ctx, "UpperLeft, UpperCenter, ... or LowerRight", j);
                 })
         .field("raycastTarget", &Text::raycastTarget)
+        .custom("outline", "number from 0 to 16",
+                [](Text& t, const Json& j, FieldContext& ctx) {
+                    return numberWithin(t.outline, j, ctx, 0.0f, 16.0f, "from 0 to 16");
+                })
         .op("setText", &Text::setText);
     r.add<Button>("Button")
         .field("interactable", &Button::interactable)
@@ -178,10 +183,10 @@ void registerEngineTypes() {
         .field("depth", &Camera::depth)
         .field("lookAt", &Camera::lookAt);
     r.add<ParticleSystem>("ParticleSystem")
-        .custom("style", "explosion, smoke, celebration or splash",
+        .custom("style", "explosion, smoke, celebration, splash, burst or sparkle",
                 [](ParticleSystem& p, const Json& j, FieldContext& ctx) {
                     if (j.is_string() && particleStyleFromName(j.get<std::string>(), p.style)) return true;
-                    return detail::typeError(ctx, "explosion, smoke, celebration or splash", j);
+                    return detail::typeError(ctx, "explosion, smoke, celebration, splash, burst or sparkle", j);
                 })
         .custom("count", "whole number from 1 to 512",
                 [](ParticleSystem& p, const Json& j, FieldContext& ctx) {

@@ -10,6 +10,8 @@ bool particleStyleFromName(std::string_view name, ParticleStyle& out) {
         {"smoke", ParticleStyle::Smoke},
         {"celebration", ParticleStyle::Celebration},
         {"splash", ParticleStyle::Splash},
+        {"burst", ParticleStyle::Burst},
+        {"sparkle", ParticleStyle::Sparkle},
     };
     for (const auto& [n, s] : kNames)
         if (n == name) {

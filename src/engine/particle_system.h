@@ -1,5 +1,6 @@
 #pragma once
-// A burst of particles for the renderer: an explosion, smoke, a celebration or a splash.
+// A burst of particles for the renderer: an explosion, smoke, a celebration, a splash, the
+// shreds of a popped balloon or the glints of a picked coin.
 // It plays from the moment it goes live; what each particle does at a given age follows
 // from its index and the seed alone, so drawing it keeps no state and two runs match.
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace sky {
 
-enum class ParticleStyle { Explosion, Smoke, Celebration, Splash };
-// By name ("explosion", "smoke", "celebration", "splash"); false for any other name.
+enum class ParticleStyle { Explosion, Smoke, Celebration, Splash, Burst, Sparkle };
+// By name ("explosion", "smoke", "celebration", "splash", "burst", "sparkle"); false for
+// any other name.
 bool particleStyleFromName(std::string_view name, ParticleStyle& out);
 
 class ParticleSystem : public Component {

@@ -2,50 +2,23 @@
 // dump, the content check and the prefs commands.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "engine/math.h"
+#include "support/program_run.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = test::ProgramOutcome;
+using test::slurp;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct Cli : testing::Test {
-    std::filesystem::path dir = test::freshTempDir("cli");
-    ~Cli() override { std::filesystem::remove_all(dir); }
-
-    Outcome run(const std::string& args) {
-        std::string cmd = std::string("'") + SKY_BINARY + "' " + args + " >'" + (dir / "out").string() +
-                          "' 2>'" + (dir / "err").string() + "'";
-        int status = std::system(cmd.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out");
-        r.err = slurp(dir / "err");
-        return r;
-    }
-    std::string data() const { return "--data-dir '" + (dir / "data").string() + "'"; }
-    std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return dir / name;
-    }
+struct Cli : test::ProgramTest {
+    Cli() : ProgramTest("cli") {}
 };
 
 TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {

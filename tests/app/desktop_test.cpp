@@ -7,22 +7,17 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <sys/wait.h>
 
 #include "engine/scene_manager.h"
 #include "engine/ui/rect.h"
+#include "support/program_run.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::slurp;
 
 bool onPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -53,7 +48,7 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
         << "shots() { ls '" << (dir / "shots").string() << "' | wc -l; }\n"
         << "frames_go_by() { want=$(( $(shots) + 2 )); n=0; while [ $(shots) -lt $want ]; do sleep 0.05; n=$((n+1));"
         << " [ $n -lt 600 ] || { echo 'no frames drawn' >&2; exit 9; }; done; }\n"
-        << "'" << SKY_BINARY << "' --data-dir '" << (dir / "data").string() << "' --scene MainAeroPlane --seconds 60"
+        << test::quoted(test::programPath()) << " --data-dir '" << (dir / "data").string() << "' --scene MainAeroPlane --seconds 60"
         << " --script '" << (dir / "s.txt").string() << "' --dump '" << (dir / "w.json").string()
         << "' --screenshot '" << (dir / "last.png").string() << "'"
         << " >'" << (dir / "out").string() << "' 2>'" << (dir / "err").string() << "' &\n"
@@ -85,10 +80,9 @@ TEST(DesktopWindow, OpensDrawsTakesRealClicksAndQuitsWithTheStoreIntact) {
     EXPECT_TRUE(std::filesystem::file_size(dir / "shots" / "1.png") > 1000);
 
     // The store on disk holds the mode after the window is gone.
-    const std::string get = "'" + std::string(SKY_BINARY) + "' --data-dir '" + (dir / "data").string() +
-                            "' prefs get Mode >'" + (dir / "mode").string() + "'";
-    ASSERT_EQ(std::system(get.c_str()), 0);
-    EXPECT_EQ(slurp(dir / "mode"), "0\n");
+    const test::ProgramOutcome get = test::runProgram(dir, "--data-dir " + test::quoted(dir / "data") + " prefs get Mode");
+    ASSERT_EQ(get.code, 0) << get.err;
+    EXPECT_EQ(get.out, "0\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "engine/store/key_value_store.h"
+#include "support/program_run.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -24,44 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::quoted;
+using test::slurp;
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+struct Hardening : test::ProgramTest {
+    Hardening() : ProgramTest("hardening") {}
 
-struct Hardening : testing::Test {
-    fs::path dir = test::freshTempDir("hardening");
-    ~Hardening() override { fs::remove_all(dir); }
-
-    struct Outcome {
-        int status = -1;  // as from waitpid: tells an exit from a signal
-        std::string out, err;
-        bool exited(int code) const { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code; }
-    };
+    using Outcome = test::ProgramOutcome;
     // Runs the program under a shell (for `ulimit`), with a time limit so that a hang fails
     // the case instead of the suite.
-    Outcome run(const std::string& args, const std::string& before = "", const std::string& tag = "run") {
-        const fs::path out = dir / (tag + ".out"), err = dir / (tag + ".err");
-        const std::string cmd = before + "exec timeout -s KILL 60 '" + std::string(SKY_BINARY) + "' " + args + " >" +
-                                quoted(out) + " 2>" + quoted(err);
-        const int status = std::system(cmd.c_str());
-        Outcome r;
-        // timeout reports a killed program as 128 + signal; a shell as the same.
-        r.status = WIFEXITED(status) && WEXITSTATUS(status) > 128 ? -1 : status;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+    Outcome run(const std::string& args, const std::string& before = "", const std::string& tag = "run") const {
+        return ProgramTest::run(args, {.before = before, .timeLimit = 60, .tag = tag});
     }
-    fs::path write(const std::string& name, const std::string& text) {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return dir / name;
-    }
-    std::string data() const { return "--data-dir " + quoted(dir / "data"); }
     // A copy of the shipped content, to break.
     fs::path contentCopy(const std::string& name) {
         const fs::path copy = dir / name;
@@ -162,7 +137,7 @@ TEST_F(Hardening, StoreProblemsAtStartAreOnTheGamesErrorOutput) {
 
     // A file-size limit: the store cannot grow, the game says so and runs on. The limit
     // is set in a subshell whose error output goes through a pipe, which it does not limit.
-    const std::string cmd = "(ulimit -f 0; exec '" + std::string(SKY_BINARY) + "' --headless --seconds 0.5 --scene flight_test --data-dir " +
+    const std::string cmd = "(ulimit -f 0; exec " + quoted(test::programPath()) + " --headless --seconds 0.5 --scene flight_test --data-dir " +
                             quoted(dir / "limited") + " 2>&1 >/dev/null); echo \"exit $?\"";
     std::FILE* pipe = ::popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -202,7 +177,7 @@ TEST_F(Hardening, TheGameAndPrefsSetOnOneFolderBothKeepTheirWrites) {
             const int out = ::open((dir / "game.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execl(SKY_BINARY, SKY_BINARY, "--headless", "--data-dir", data.c_str(), "--scene",
+            ::execl(test::programPath(), test::programPath(), "--headless", "--data-dir", data.c_str(), "--scene",
                     "AircraftPropeller4Axis", "--autopilot", static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -259,9 +234,8 @@ TEST_F(Hardening, TwoToolsWritingAtOnceKeepEveryValue) {
     const std::string pad(900, 'p');
     auto writer = [&](const std::string& who) {
         for (int i = 0; i < 60; ++i) {
-            const std::string cmd = "'" + std::string(SKY_BINARY) + "' " + data() + " prefs set " + who +
-                                    std::to_string(i % 3) + pad + " " + std::to_string(i) + " >/dev/null 2>&1";
-            if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << who << i;
+            const std::string args = data() + " prefs set " + who + std::to_string(i % 3) + pad + " " + std::to_string(i);
+            if (!run(args, "", who).exited(0)) ADD_FAILURE() << who << i;
         }
     };
     ASSERT_TRUE(run(data() + " prefs set Start 1").exited(0));

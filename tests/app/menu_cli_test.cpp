@@ -2,12 +2,11 @@
 // meets them in the skyward program: scripts, the dump and the store.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
+#include "support/program_run.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -15,38 +14,14 @@ namespace {
 
 const std::string kGameTestDevice = "A3F1C9E27B4D08561E9F2C7A5B3D1E04";  // the menu scene's setting
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = test::ProgramOutcome;
+using test::slurp;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct MenuCli : testing::Test {
-    std::filesystem::path dir = test::freshTempDir("menu-cli");
+struct MenuCli : test::ProgramTest {
     nlohmann::json dump;
-    ~MenuCli() override { std::filesystem::remove_all(dir); }
+    MenuCli() : ProgramTest("menu-cli") {}
 
-    Outcome run(const std::string& args) {
-        std::string cmd = std::string("'") + SKY_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" +
-                          (dir / "err").string() + "'";
-        int status = std::system(cmd.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out");
-        r.err = slurp(dir / "err");
-        return r;
-    }
-    std::string data() const { return "--data-dir '" + (dir / "data").string() + "'"; }
-    std::string file(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return "'" + (dir / name).string() + "'";
-    }
+    std::string file(const std::string& name, const std::string& text) const { return test::quoted(write(name, text)); }
     // A headless run with a script and a dump, which is read into `dump`.
     Outcome play(const std::string& args, const std::string& script, double seconds) {
         Outcome r = run(data() + " --headless " + args + " --script " + file("s.txt", script) + " --seconds " +

@@ -3,10 +3,7 @@
 // pictures wrongly is one line and exit code 2.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -17,17 +14,11 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "support/program_run.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Png {
     int width = 0, height = 0;
@@ -54,27 +45,16 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-struct Pictures : testing::Test {
-    std::filesystem::path dir = test::freshTempDir("pictures");
-    ~Pictures() override { std::filesystem::remove_all(dir); }
+struct Pictures : test::ProgramTest {
+    Pictures() : ProgramTest("pictures") {}
 
-    struct Outcome {
-        int code = -1;
-        std::string err;
-    };
+    using Outcome = test::ProgramOutcome;
     // Mesa's software driver leaves a few hundred bytes behind in its own module when it is
     // unloaded at exit; under the sanitizer build that is not this program's leak.
-    Outcome run(const std::string& args, const std::string& env = "") {
-        std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + env + " '" + std::string(SKY_BINARY) + "' --data-dir '" + (dir / "data").string() + "' " +
-                          args + " >/dev/null 2>'" + (dir / "err").string() + "'";
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "err")};
+    Outcome run(const std::string& args, const std::string& env = "") const {
+        return ProgramTest::run(data() + " " + args, {.env = "ASAN_OPTIONS=detect_leaks=0 " + env});
     }
-    std::string file(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
-    std::filesystem::path write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-        return dir / name;
-    }
+    std::string file(const std::string& name) const { return test::quoted(dir / name); }
 };
 
 TEST_F(Pictures, BadRequestsAreOneLineAndExitTwo) {

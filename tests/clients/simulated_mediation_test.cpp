@@ -514,7 +514,8 @@ TEST(SimulatedMediation, AdInformationNamesTheUnitFormatNetworkAndRevenue) {
         const MaxAdInfo& info = rig.listener->lastRevenue;
         EXPECT_EQ(info.adUnitIdentifier, kAppOpen);
         EXPECT_EQ(info.adFormat, "APP_OPEN");
-        EXPECT_FALSE(info.networkName.empty());
+        // A simulated network, never the name of a real one.
+        EXPECT_TRUE(info.networkName.starts_with("SimNet ")) << info.networkName;
         if (c.known) {
             EXPECT_GE(info.revenue, 0.001);
             EXPECT_LE(info.revenue, 0.002);

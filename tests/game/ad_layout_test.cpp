@@ -11,63 +11,42 @@
 #include <string>
 #include <vector>
 
-#include "clients/ad_network/simulated_ad_network.h"
-#include "clients/clients.h"
-#include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/screen_overlays.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
+#include "support/ad_clients.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-constexpr float kFrame = 1.0f / 64.0f;
+constexpr float kFrame = test::kAdFrame;
 
 // Touching edges share no point a finger could press on both.
 bool overlaps(const Rect& a, const Rect& b) {
     return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
 }
 
-struct AdLayoutRig {
-    test::TestWorld w;
-    SimulatedAdNetwork* admob = nullptr;
+AdNetworkSettings quickNetwork() {
+    AdNetworkSettings s;
+    s.startLatency = 0.25;
+    s.fillRate = 1.0;
+    s.loadLatency = 0.25;
+    s.loadLatencyJitter = 0.0;
+    return s;
+}
 
-    explicit AdLayoutRig(Vec2 screen) {
-        AdNetworkSettings network;
-        network.startLatency = 0.25;
-        network.fillRate = 1.0;
-        network.loadLatency = 0.25;
-        network.loadLatencyJitter = 0.0;
-        auto a = std::make_unique<SimulatedAdNetwork>(*w, std::move(network));
-        admob = a.get();
-        clients().adNetwork = std::move(a);
-        MediationSettings mediation;
-        mediation.fillRate = 0.0;  // no full-screen ad comes between the screens
-        auto m = std::make_unique<SimulatedMediation>(*w, std::move(mediation));
-        SimulatedMediation* max = m.get();
-        clients().mediation = std::move(m);
-        w->setPlatformEvents([this, max] {
-            max->deliverDue();
-            admob->deliverDue();
-        });
-        w->ui().setScreenSize(screen);
-    }
-    ~AdLayoutRig() {
-        clients().adNetwork.reset();
-        clients().mediation.reset();
-    }
-    bool runUntil(const std::function<bool()>& done, double limit) {
-        const double end = w->time().unscaledTime + limit;
-        while (!done() && w->time().unscaledTime < end) w->frame(kFrame);
-        return done();
-    }
-    void run(double seconds) {
-        runUntil([] { return false; }, seconds);
-    }
+MediationSettings noFullScreenAds() {
+    MediationSettings s;
+    s.fillRate = 0.0;  // no full-screen ad comes between the screens
+    return s;
+}
+
+struct AdLayoutRig : test::AdClientsWorld {
+    explicit AdLayoutRig(Vec2 screen) : AdClientsWorld(quickNetwork(), noFullScreenAds()) { w->ui().setScreenSize(screen); }
     const ScreenOverlay* overlay(const std::string& kind) {
         for (const ScreenOverlay& o : w->app().overlays().items())
             if (o.kind == kind) return &o;

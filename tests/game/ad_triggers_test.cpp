@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "app/input_script.h"
-#include "clients/ad_network/simulated_ad_network.h"
 #include "clients/clients.h"
-#include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -24,12 +22,11 @@
 #include "game/ads/ad_triggers.h"
 #include "game/ads/admob_ads_manager.h"
 #include "game/ads/ads_manager_wrapper.h"
+#include "support/ad_clients.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
-
-constexpr float kFrame = 1.0f / 64.0f;
 
 AdNetworkSettings quickNetwork() {
     AdNetworkSettings s;
@@ -55,48 +52,27 @@ MediationSettings quickMediation() {
 
 // A world with both simulated ad clients pumped before every frame, touches a test can ask
 // for (they begin in the frame's platform events, as a device's do), and every line kept.
-struct TriggerRig {
-    test::TestWorld w;
-    SimulatedAdNetwork* admob = nullptr;
-    SimulatedMediation* max = nullptr;
+struct TriggerRig : test::AdClientsWorld {
     std::vector<std::string> lines;
     std::function<void()> extraEvents;
     bool touchNext = false;
     bool lift = false;
 
-    explicit TriggerRig(AdNetworkSettings network = quickNetwork(), MediationSettings mediation = quickMediation()) {
-        auto a = std::make_unique<SimulatedAdNetwork>(*w, std::move(network));
-        admob = a.get();
-        clients().adNetwork = std::move(a);
-        auto m = std::make_unique<SimulatedMediation>(*w, std::move(mediation));
-        max = m.get();
-        clients().mediation = std::move(m);
+    explicit TriggerRig(AdNetworkSettings network = quickNetwork(), MediationSettings mediation = quickMediation())
+        : AdClientsWorld(std::move(network), std::move(mediation)) {
         w->log().addSink([this](LogLevel, std::string_view text) { lines.emplace_back(text); });
-        w->setPlatformEvents([this] {
-            max->deliverDue();
-            admob->deliverDue();
+        afterDeliveries = [this] {
             if (lift) w->input().endTouch(0);
             lift = false;
             if (touchNext) w->input().beginTouch(0, Vec2(1200.0f, 650.0f));
             lift = touchNext;
             touchNext = false;
             if (extraEvents) extraEvents();
-        });
+        };
     }
-    ~TriggerRig() {
-        clients().adNetwork.reset();
-        clients().mediation.reset();
-    }
-    void frame() { w->frame(kFrame); }
-    void run(double seconds) {
-        const double end = w->time().unscaledTime + seconds - 1e-9;
-        while (w->time().unscaledTime < end) frame();
-    }
-    bool runUntil(const std::function<bool()>& done, double limit = 30.0) {
-        const double end = w->time().unscaledTime + limit;
-        while (!done() && w->time().unscaledTime < end) frame();
-        return done();
-    }
+    ~TriggerRig() { removeClients(); }
+    using AdClientsWorld::runUntil;
+    bool runUntil(const std::function<bool()>& done) { return runUntil(done, 30.0); }
     bool runUntilScene(const std::string& scene, double limit = 30.0) {
         return runUntil([&] { return w->scenes().activeName() == scene; }, limit);
     }

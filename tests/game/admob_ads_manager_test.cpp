@@ -11,10 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "clients/ad_network/simulated_ad_network.h"
 #include "clients/clients.h"
 #include "clients/consent/simulated_consent.h"
-#include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
@@ -23,13 +21,14 @@
 #include "game/ads/ads_types.h"
 #include "game/ads/grs_ad_ids.h"
 #include "game/analytics/analytics_types.h"
+#include "support/ad_clients.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
 using A = AdmobAdsManager;
-constexpr float kFrame = 1.0f / 64.0f;
+constexpr float kFrame = test::kAdFrame;
 
 AdNetworkSettings steady() {
     AdNetworkSettings s;
@@ -43,6 +42,17 @@ AdNetworkSettings steady() {
     return s;
 }
 
+// MAX beside the network, for the return-to-game rule's app-open ad.
+MediationSettings quickMediation() {
+    MediationSettings m;
+    m.initLatency = 0.25;
+    m.fillRate = 1.0;
+    m.loadLatency = 0.25;
+    m.loadLatencyJitter = 0.0;
+    m.appOpenLength = 2.0;
+    return m;
+}
+
 struct Registered {
     Registered() {
         registerAnalyticsTypes();
@@ -52,46 +62,23 @@ struct Registered {
 
 // A test world (no scene of build index 0 active) with the simulated ad network pumped
 // before every frame, and every log line kept with its thread.
-struct AdmobRig : Registered {
+struct AdmobRig : Registered, test::AdClientsWorld {
     struct Line {
         bool onMainThread;
         bool error;
         std::string text;
     };
-    test::TestWorld w;
-    SimulatedAdNetwork* net = nullptr;
-    SimulatedMediation* max = nullptr;
     A* manager = nullptr;
     std::vector<Line> lines;
 
-    explicit AdmobRig(AdNetworkSettings settings = steady(), bool withMax = false) {
-        auto client = std::make_unique<SimulatedAdNetwork>(*w, std::move(settings));
-        net = client.get();
-        clients().adNetwork = std::move(client);
-        if (withMax) {
-            MediationSettings m;
-            m.initLatency = 0.25;
-            m.fillRate = 1.0;
-            m.loadLatency = 0.25;
-            m.loadLatencyJitter = 0.0;
-            m.appOpenLength = 2.0;
-            auto mediation = std::make_unique<SimulatedMediation>(*w, m);
-            max = mediation.get();
-            clients().mediation = std::move(mediation);
-        }
+    explicit AdmobRig(AdNetworkSettings settings = steady(), bool withMax = false)
+        : AdClientsWorld(std::move(settings), withMax ? std::optional(quickMediation()) : std::nullopt) {
         const std::thread::id main = std::this_thread::get_id();
         w->log().addSink([this, main](LogLevel level, std::string_view text) {
             lines.push_back({std::this_thread::get_id() == main, level == LogLevel::Error, std::string(text)});
         });
-        w->setPlatformEvents([this] {
-            if (max) max->deliverDue();
-            net->deliverDue();
-        });
     }
-    ~AdmobRig() {
-        clients().adNetwork.reset();
-        clients().mediation.reset();
-    }
+    ~AdmobRig() { removeClients(); }
     A& create(const std::function<void(A&)>& settings = {}) {
         GameObject& o = w->createObject("AdmobAds");
         // Settings are made before the creation hook runs, as a scene file would.
@@ -107,16 +94,8 @@ struct AdmobRig : Registered {
         run(0.25 + 0.25 + 4 * kFrame);
         return *manager;
     }
-    void frame() { w->frame(kFrame); }
-    void run(double seconds) {
-        const double end = w->time().unscaledTime + seconds - 1e-9;
-        while (w->time().unscaledTime < end) frame();
-    }
-    bool runUntil(const std::function<bool()>& done, double limit = 20.0) {
-        const double end = w->time().unscaledTime + limit;
-        while (!done() && w->time().unscaledTime < end) frame();
-        return done();
-    }
+    using AdClientsWorld::runUntil;
+    bool runUntil(const std::function<bool()>& done) { return runUntil(done, 20.0); }
     bool runUntilLogged(const std::string& text, double limit = 20.0) {
         return runUntil([&] { return logged(text); }, limit);
     }
@@ -134,7 +113,7 @@ struct AdmobRig : Registered {
     }
     int calls(const std::string& prefix) const {
         int n = 0;
-        for (const std::string& c : net->calls()) n += c.rfind(prefix, 0) == 0;
+        for (const std::string& c : admob->calls()) n += c.rfind(prefix, 0) == 0;
         return n;
     }
     const ScreenOverlay* overlay(const std::string& kind) {
@@ -190,7 +169,7 @@ TEST(AdmobManager, StartsTheClientAndRequestsTheThreeBanners) {
     EXPECT_TRUE(rig.logged("GG >> Admob:smallBanner:Loaded"));
     EXPECT_TRUE(rig.logged("GG >> Admob:smallBanner4:Loaded"));
     EXPECT_TRUE(rig.logged("GG >> Admob:MediumBanner:Loaded"));
-    for (const auto& v : rig.net->views()) EXPECT_FALSE(v.visible) << v.adUnitId << ": hidden until shown";
+    for (const auto& v : rig.admob->views()) EXPECT_FALSE(v.visible) << v.adUnitId << ": hidden until shown";
     EXPECT_TRUE(rig.w->app().overlays().empty());
 }
 
@@ -306,7 +285,7 @@ TEST(AdmobManager, RemovedAdsStopEveryLoadShowAndHide) {
     m.ShowSmallAdaptiveBanner(AdPosition::Top);
     ASSERT_NE(rig.overlay("banner"), nullptr);
     rig.w->store().setInt("RemoveAds", 1);
-    const auto before = rig.net->calls().size();
+    const auto before = rig.admob->calls().size();
     m.HideSmallBanner();
     m.ShowMediumBanner(AdPosition::BottomLeft);
     m.LoadInterstitial();
@@ -317,7 +296,7 @@ TEST(AdmobManager, RemovedAdsStopEveryLoadShowAndHide) {
     m.LoadAppOpenAd();
     m.ShowAppOpenAd();
     rig.run(1.0);
-    EXPECT_EQ(rig.net->calls().size(), before);
+    EXPECT_EQ(rig.admob->calls().size(), before);
     EXPECT_NE(rig.overlay("banner"), nullptr) << "a banner on screen when ads were removed stays";
     EXPECT_EQ(rig.overlay("mrec"), nullptr);
 }
@@ -434,10 +413,7 @@ TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsSho
         auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
         SimulatedConsent* consent = owned.get();
         clients().consent = std::move(owned);
-        rig.w->setPlatformEvents([&] {
-            rig.net->deliverDue();
-            consent->deliverDue();
-        });
+        rig.afterDeliveries = [&] { consent->deliverDue(); };
         consent->requestConsentInfoUpdate({}, [](FormResult) {});
         rig.run(1.0);
         ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
@@ -450,7 +426,7 @@ TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsSho
         consent->reset();
         c.show(m);
         EXPECT_TRUE(rig.runUntil([&] { return rig.overlay(c.kind) != nullptr; }, 1.0));
-        rig.w->setPlatformEvents([&] { rig.net->deliverDue(); });
+        rig.afterDeliveries = nullptr;
         clients().consent.reset();
     }
 }
@@ -460,7 +436,7 @@ TEST(AdmobManager, TheStaticInterstitialLeavesTheFlagAlone) {
     A& m = rig.ready();
     m.ShowIntertitialStatic();
     EXPECT_TRUE(rig.logged("play interstitialTrue"));
-    EXPECT_FALSE(rig.net->fullScreenAdShowing()) << "nothing held: nothing shown";
+    EXPECT_FALSE(rig.admob->fullScreenAdShowing()) << "nothing held: nothing shown";
     m.LoadIntertitialStatic();
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:iadstatic:Loaded_H_Ecpm"));
     A::_appopenShow = false;
@@ -514,7 +490,7 @@ TEST(AdmobManager, ARewardedShowWithNothingLoadedRequestsOneAndShowsALoadedInter
         EXPECT_EQ(rig.calls("rewarded.load"), 1);
         EXPECT_EQ(A::_appopenShow, interstitialLoaded);
         rig.run(0.1);
-        EXPECT_EQ(rig.net->fullScreenAdShowing(), interstitialLoaded);
+        EXPECT_EQ(rig.admob->fullScreenAdShowing(), interstitialLoaded);
     }
 }
 
@@ -709,12 +685,12 @@ TEST(AdmobManager, AnExceptionOfTheClientIsIgnoredAndLeavesTheFlagsAsTheyWere) {
         AdmobRig rig;
         A& m = rig.ready();
         if (c.call == "initialize") m.isAdsInitialized = false;
-        rig.net->setThrows(c.call, true);
+        rig.admob->setThrows(c.call, true);
         EXPECT_NO_THROW(c.ask(m));
         if (c.unchanged) {
             EXPECT_TRUE(c.unchanged(m));
         }
-        rig.net->setThrows(c.call, false);
+        rig.admob->setThrows(c.call, false);
         rig.run(1.0);  // the game goes on
     }
     // Thrown from the start itself: the manager starts with nothing initialised.
@@ -739,7 +715,7 @@ TEST(AdmobManager, EveryLineIsWrittenOnTheMainThreadWhateverThreadRaisedTheEvent
     m.ShowAppOpenAd();
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:aoad:Closed_"));
     bool clientThread = false;
-    for (const auto& d : rig.net->deliveries()) clientThread = clientThread || d.onClientThread;
+    for (const auto& d : rig.admob->deliveries()) clientThread = clientThread || d.onClientThread;
     EXPECT_TRUE(clientThread) << "the events came on the client's thread";
     for (const auto& l : rig.lines) EXPECT_TRUE(l.onMainThread) << l.text;
 }

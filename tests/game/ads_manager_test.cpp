@@ -17,7 +17,6 @@
 #include "clients/analytics/analytics_client.h"
 #include "clients/clients.h"
 #include "clients/consent/simulated_consent.h"
-#include "clients/mediation/simulated_mediation.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
@@ -27,6 +26,7 @@
 #include "game/analytics/analytics_types.h"
 #include "game/analytics/constant.h"
 #include "game/gameplay/game_manager.h"
+#include "support/ad_clients.h"
 #include "support/frame_probe.h"
 #include "support/test_world.h"
 
@@ -34,7 +34,7 @@ namespace sky {
 namespace {
 
 using M = AdsManagerWrapper;
-constexpr float kFrame = 1.0f / 64.0f;  // exact in binary: due times land on frames
+constexpr float kFrame = test::kAdFrame;
 
 class RecordingAnalytics : public AnalyticsClient {
 public:
@@ -89,24 +89,20 @@ struct Registered {
 
 // A test world with the simulated client installed and pumped before every frame, analytics
 // that records, and every platform-log line kept with its frame and thread.
-struct AdsRig : Registered {
+struct AdsRig : Registered, test::AdClientsWorld {
     struct Line {
         long long frame;
         bool onMainThread;
         std::string text;
     };
 
-    test::TestWorld w;
-    SimulatedMediation* sim = nullptr;
     RecordingAnalytics* analytics = nullptr;
     M* manager = nullptr;
     FrameProbe* probe = nullptr;
     std::vector<Line> lines;
 
-    explicit AdsRig(MediationSettings settings = steady(), int memory = 4096) {
-        auto client = std::make_unique<SimulatedMediation>(*w, std::move(settings));
-        sim = client.get();
-        clients().mediation = std::move(client);
+    explicit AdsRig(MediationSettings settings = steady(), int memory = 4096)
+        : AdClientsWorld(std::nullopt, std::move(settings)) {
         auto recorder = std::make_unique<RecordingAnalytics>();
         analytics = recorder.get();
         clients().analytics = std::move(recorder);
@@ -115,12 +111,11 @@ struct AdsRig : Registered {
         w->log().addSink([this, main](LogLevel, std::string_view text) {
             lines.push_back({w->time().frameCount, std::this_thread::get_id() == main, std::string(text)});
         });
-        w->setPlatformEvents([this] { sim->deliverDue(); });
         w->app().systemMemorySize = memory;
         probe = &w->createObject("Probe").addComponent<FrameProbe>();
     }
     ~AdsRig() {
-        clients().mediation.reset();  // before the world it posts to
+        removeClients();  // before the world it posts to
         clients().analytics.reset();
     }
 
@@ -134,16 +129,8 @@ struct AdsRig : Registered {
         run(0.25 + 0.25 + 3 * kFrame);
         return *manager;
     }
-    void frame() { w->frame(kFrame); }
-    void run(double seconds) {
-        const double end = w->time().unscaledTime + seconds - 1e-9;
-        while (w->time().unscaledTime < end) frame();
-    }
-    bool runUntil(const std::function<bool()>& done, double limit = 30.0) {
-        const double end = w->time().unscaledTime + limit;
-        while (!done() && w->time().unscaledTime < end) frame();
-        return done();
-    }
+    using AdClientsWorld::runUntil;
+    bool runUntil(const std::function<bool()>& done) { return runUntil(done, 30.0); }
     int count(const std::string& text) const {
         int n = 0;
         for (const Line& l : lines) n += l.text == text;
@@ -159,13 +146,13 @@ struct AdsRig : Registered {
     }
     std::vector<std::string> callsTo(const std::string& prefix) const {
         std::vector<std::string> out;
-        for (const std::string& c : sim->calls())
+        for (const std::string& c : max->calls())
             if (c.starts_with(prefix)) out.push_back(c);
         return out;
     }
     std::vector<double> loadTimes(AdFormat format) const {
         std::vector<double> out;
-        for (const auto& r : sim->loadRequests())
+        for (const auto& r : max->loadRequests())
             if (r.format == format) out.push_back(r.time);
         return out;
     }
@@ -217,8 +204,8 @@ TEST(AdsManager, StartsTheClientWithItsSettingsAndLoadsEveryFullScreenFormat) {
     m.SdkKey = "scene-key";
     m.TestDevices = {"device-a", "device-b"};
     rig.frame();
-    EXPECT_EQ(rig.sim->calls(), (std::vector<std::string>{"sdkKey scene-key", "testDevices 2", "initialize"}));
-    EXPECT_EQ(rig.sim->testDevices(), (std::vector<std::string>{"device-a", "device-b"}));
+    EXPECT_EQ(rig.max->calls(), (std::vector<std::string>{"sdkKey scene-key", "testDevices 2", "initialize"}));
+    EXPECT_EQ(rig.max->testDevices(), (std::vector<std::string>{"device-a", "device-b"}));
     EXPECT_FALSE(m.isAppLovinInitiallized);
     rig.run(0.25 + 0.25 + 2 * kFrame);
     EXPECT_TRUE(m.isAppLovinInitiallized);
@@ -261,7 +248,7 @@ TEST(AdsManager, WithoutANetworkAtStartItNeverInitialises) {
     m.LoadInterstitial();
     rig.run(1.0);
     EXPECT_EQ(rig.adLines().size(), 2u);
-    EXPECT_TRUE(rig.sim->calls().empty());
+    EXPECT_TRUE(rig.max->calls().empty());
 }
 
 TEST(AdsManager, ASecondManagerIsDestroyedBeforeItChangesAnything) {
@@ -314,7 +301,7 @@ TEST(AdsManager, FailedLoadsBackOffExponentiallyAndALoadResetsTheDelay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(adFormatLabel(c.format));
         AdsRig rig;
-        rig.sim->scriptLoads(c.format, {204, 204, 204, 204, 204, 204, 204, 0, 204});
+        rig.max->scriptLoads(c.format, {204, 204, 204, 204, 204, 204, 204, 0, 204});
         M& m = rig.create();
         ASSERT_TRUE(rig.runUntil([&] { return rig.loadTimes(c.format).size() == 8; }, 300.0));
         rig.run(latency + kFrame);
@@ -337,7 +324,7 @@ TEST(AdsManager, FailedLoadsBackOffExponentiallyAndALoadResetsTheDelay) {
 
 TEST(AdsManager, AFailedAppOpenLoadWaitsForTheNextShowRequest) {
     AdsRig rig;
-    rig.sim->scriptLoads(AdFormat::AppOpen, {204});
+    rig.max->scriptLoads(AdFormat::AppOpen, {204});
     M& m = rig.ready();
     EXPECT_EQ(M::appOpenAdStatus, AdLoadingStatus::NoInventory);
     rig.run(200.0);
@@ -369,15 +356,15 @@ TEST(AdsManager, RemovedAdsStopEveryLoadAndShowButRewardedVideos) {
         SCOPED_TRACE(c.name);
         AdsRig rig;
         // Nothing held, so that a load would be asked for; one retry pending.
-        rig.sim->scriptLoads(AdFormat::Interstitial, {204});
-        rig.sim->scriptLoads(AdFormat::AppOpen, {204});
+        rig.max->scriptLoads(AdFormat::Interstitial, {204});
+        rig.max->scriptLoads(AdFormat::AppOpen, {204});
         M& m = rig.ready();
         rig.removeAds(1);
-        const size_t lines = rig.lines.size(), calls = rig.sim->calls().size();
+        const size_t lines = rig.lines.size(), calls = rig.max->calls().size();
         c.call(m);
         rig.run(3.0);
         EXPECT_EQ(rig.adLines(lines), std::vector<std::string>{});
-        EXPECT_EQ(rig.sim->calls().size(), calls);
+        EXPECT_EQ(rig.max->calls().size(), calls);
     }
 
     AdsRig rig;
@@ -417,7 +404,7 @@ TEST(AdsManager, TheRemoveAdsKeyIsReadAtEveryCall) {
 
 TEST(AdsManager, ARewardedVideoThatIsNotReadyNeverCallsItsCallback) {
     AdsRig rig;
-    rig.sim->scriptLoads(AdFormat::Rewarded, {204});
+    rig.max->scriptLoads(AdFormat::Rewarded, {204});
     M& m = rig.ready();
     ASSERT_EQ(M::rAdStatus, AdLoadingStatus::NoInventory);
     int first = 0, second = 0;
@@ -524,15 +511,15 @@ TEST(AdsManager, TheMediumRectangleShownTwice) {
             EXPECT_EQ(M::mediumBannerStatus, AdLoadingStatus::Loaded);
         }
         const size_t mark = rig.lines.size();
-        const size_t calls = rig.sim->calls().size();
+        const size_t calls = rig.max->calls().size();
         m.ShowMediumBanner();
         m.ShowMediumBanner();
         EXPECT_EQ(rig.adLines(mark), c.lines);
-        const auto all = rig.sim->calls();
+        const auto all = rig.max->calls();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(calls), all.end()), c.viewCalls);
         EXPECT_EQ(m.isMBannerDisplayed, c.loaded);
         if (c.loaded) {
-            EXPECT_TRUE(rig.sim->adView(id)->visible);
+            EXPECT_TRUE(rig.max->adView(id)->visible);
         }
         m.HideMediumBanner();
         EXPECT_FALSE(m.isMBannerDisplayed);
@@ -545,16 +532,16 @@ TEST(AdsManager, TheSmallBannerIsCreatedAtItsPositionAsAFixedBanner) {
     M& m = rig.ready();
     m.InitializeSmallBannerAds(BannerPosition::TopCenter);
     ASSERT_TRUE(rig.runUntil([&] { return m.IsSmallBannerReady(); }));
-    const auto view = rig.sim->adView(m.BannerID);
+    const auto view = rig.max->adView(m.BannerID);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->format, AdFormat::Banner);
     EXPECT_EQ(view->position, BannerPosition::TopCenter);
     EXPECT_EQ(view->extras.at("adaptive_banner"), "false");
     m.ShowSmallBanner();
     EXPECT_TRUE(m.isSBannerDisplayed);
-    EXPECT_TRUE(rig.sim->adView(m.BannerID)->visible);
+    EXPECT_TRUE(rig.max->adView(m.BannerID)->visible);
     m.HideSmallBannerEvent();
-    EXPECT_FALSE(rig.sim->adView(m.BannerID)->visible);
+    EXPECT_FALSE(rig.max->adView(m.BannerID)->visible);
     EXPECT_TRUE(rig.logged("GG >> AppLovin:smallBanner:Hide"));
 }
 
@@ -579,7 +566,7 @@ TEST(AdsManager, AShowWhileAnotherFullScreenAdIsUpFails) {
         M& m = rig.ready();
         m.ShowInterstitial();
         rig.run(0.5);
-        ASSERT_TRUE(rig.sim->fullScreenAdShowing());
+        ASSERT_TRUE(rig.max->fullScreenAdShowing());
         int granted = 0;
         c.show(m, granted);
         rig.run(0.5);
@@ -588,7 +575,7 @@ TEST(AdsManager, AShowWhileAnotherFullScreenAdIsUpFails) {
         EXPECT_TRUE(rig.logged(c.failedLine));
         EXPECT_EQ(granted, 0);
         // Still held: the failed show used nothing up, and no load was asked for.
-        EXPECT_TRUE(rig.sim->isAdReady(c.format, c.format == AdFormat::Rewarded ? m.RewardedID : m.AppOpenID));
+        EXPECT_TRUE(rig.max->isAdReady(c.format, c.format == AdFormat::Rewarded ? m.RewardedID : m.AppOpenID));
         EXPECT_EQ(rig.loadTimes(c.format).size(), 1u);
         c.show(m, granted);
         rig.run(5.0);
@@ -625,25 +612,22 @@ TEST(AdsManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown
         auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
         SimulatedConsent* consent = owned.get();
         clients().consent = std::move(owned);
-        rig.w->setPlatformEvents([&] {
-            rig.sim->deliverDue();
-            consent->deliverDue();
-        });
+        rig.afterDeliveries = [&] { consent->deliverDue(); };
         consent->requestConsentInfoUpdate({}, [](FormResult) {});
         rig.run(1.0);
         ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
-        ASSERT_TRUE(rig.sim->isAdReady(c.format, unit));
+        ASSERT_TRUE(rig.max->isAdReady(c.format, unit));
         int granted = 0;
         c.show(m, granted);
         rig.run(3.0);
         EXPECT_TRUE(rig.logged(c.waitLine));
         EXPECT_TRUE(rig.callsTo("show ").empty()) << "nothing was handed to the client to show";
-        EXPECT_TRUE(rig.sim->isAdReady(c.format, unit)) << "the ad is kept for later";
+        EXPECT_TRUE(rig.max->isAdReady(c.format, unit)) << "the ad is kept for later";
         // Once the client no longer says so, the same request shows the ad.
         consent->reset();
         c.show(m, granted);
-        EXPECT_TRUE(rig.runUntil([&] { return rig.sim->fullScreenAdShowing(); }, 1.0));
-        rig.w->setPlatformEvents([&] { rig.sim->deliverDue(); });
+        EXPECT_TRUE(rig.runUntil([&] { return rig.max->fullScreenAdShowing(); }, 1.0));
+        rig.afterDeliveries = nullptr;
         clients().consent.reset();
     }
 }
@@ -807,7 +791,7 @@ TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassing
         EXPECT_GT(granted, 0);
 
         std::vector<SimulatedMediation::Delivery> deliveries;
-        for (const auto& d : rig.sim->deliveries())
+        for (const auto& d : rig.max->deliveries())
             if (!d.event.ends_with("revenue")) deliveries.push_back(d);
         EXPECT_GT(deliveries.size(), 30u);
         EXPECT_EQ(handled.size(), deliveries.size());
@@ -875,9 +859,9 @@ TEST(AdsThreads, ManyAdsWithTheClientOnItsOwnThread) {
     m.InitializeSmallBannerAds(BannerPosition::BottomCenter);
     run(60.0);
     rig.probe->update = nullptr;
-    for (int i = 0; i < 200 && rig.sim->fullScreenAdShowing(); ++i) run(0.1);
+    for (int i = 0; i < 200 && rig.max->fullScreenAdShowing(); ++i) run(0.1);
     for (int i = 0; i < 3; ++i) {
-        rig.sim->waitUntilDelivered();
+        rig.max->waitUntilDelivered();
         rig.w->frame(0.0f);
     }
     EXPECT_TRUE(m.isAppLovinInitiallized);
@@ -888,7 +872,7 @@ TEST(AdsThreads, ManyAdsWithTheClientOnItsOwnThread) {
     EXPECT_TRUE(rig.w->app().isFocused());
     for (const auto& l : rig.lines) EXPECT_TRUE(l.onMainThread) << l.text;
     bool offMain = false;
-    for (const auto& d : rig.sim->deliveries()) offMain = offMain || d.onClientThread;
+    for (const auto& d : rig.max->deliveries()) offMain = offMain || d.onClientThread;
     EXPECT_TRUE(offMain);
 }
 

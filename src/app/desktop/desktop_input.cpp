@@ -8,6 +8,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
 #include "game/gameplay/aeroplane_user_control.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -164,7 +165,7 @@ void DesktopInput::mouseTilt(int x, int y) {
 
 bool DesktopInput::tiltSteering() {
     if (!world_.findComponent<AeroplaneUserControl4Axis>()) return false;  // not in flight
-    return !(world_.store().getInt("ButtonControls", 0) == 1 &&
+    return !(saved::ButtonControls.get(world_.store()) &&
              AeroplaneUserControl4Axis::Controls);
 }
 

@@ -3,6 +3,7 @@
 // the pictures of both the desktop back end (a visible window) and of --render (a hidden
 // window on SDL's offscreen video driver, Mesa's software rasteriser, no display needed).
 // Needs SDL2 and OpenGL ES 3.0 with EGL.
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -47,6 +48,7 @@ private:
     bool sdlStarted_ = false;
     bool vsync_ = false;
     int width_ = 0, height_ = 0;
+    GLsync lastFrame_ = nullptr;  // the fence after the last frame's commands
     render::Renderer renderer_;
 };
 

@@ -48,6 +48,7 @@
 #include "engine/world.h"
 #include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/aeroplane_user_control.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -269,7 +270,7 @@ private:
 
     bool tiltSteering() {
         if (!world_.findComponent<AeroplaneUserControl4Axis>()) return false;  // not in flight
-        return !(world_.store().getInt("ButtonControls", 0) == 1 && AeroplaneUserControl4Axis::Controls);
+        return !(saved::ButtonControls.get(world_.store()) && AeroplaneUserControl4Axis::Controls);
     }
 
     // Fingers by the browser's identifiers, in slots 1..10.

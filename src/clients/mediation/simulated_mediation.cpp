@@ -12,8 +12,9 @@ namespace sky {
 
 namespace {
 
-// Networks that the simulated mediation picks its ads from.
-constexpr const char* kNetworks[] = {"AppLovin", "Google AdMob", "Unity Ads", "ironSource", "Mintegral"};
+// Networks that the simulated mediation picks its ads from: names of its own, so a record of
+// an ad never passes for one a real network served.
+constexpr const char* kNetworks[] = {"SimNet A", "SimNet B", "SimNet C", "SimNet D", "SimNet E"};
 constexpr size_t kNetworkCount = sizeof(kNetworks) / sizeof(kNetworks[0]);
 
 std::string failureMessage(int code) {

@@ -744,6 +744,26 @@ void Renderer::Impl::particleQuads(const ParticleSystem& p, Vec3 right, Vec3 up)
             size = k * (1.0f + 2.0f * t);
             break;
         }
+        case ParticleStyle::Burst: {
+            // A popped balloon: bright shreds thrown out fast that flutter down and fade, once.
+            const float u = clamp01(age / duration);
+            const float out = 1.0f - std::exp(-6.0f * u);
+            pos = origin + dir * (14.0f * k * speed * out) - Vec3(0, 8.0f * k * u * u, 0);
+            const Vec3 c = jitter < 0.5f ? Vec3(1.0f, 0.25f, 0.3f) : Vec3(1.0f, 0.95f, 0.9f);
+            color = Vec4(c, 1.0f - u * u);
+            size = k * (0.9f + 0.5f * speed) * (1.0f - 0.5f * u);
+            break;
+        }
+        case ParticleStyle::Sparkle: {
+            // A picked coin: golden glints rising in a ring, each twinkling out at its own pace.
+            const float u = clamp01(age / (duration * (0.6f + 0.4f * jitter)));
+            const Vec3 flat(dir.x, 0.0f, dir.z);
+            pos = origin + flat * (6.0f * k * (0.3f + u)) + Vec3(0, 9.0f * k * u * speed, 0);
+            const float twinkle = 0.6f + 0.4f * std::sin(age * 30.0f + jitter * 6.283f);
+            color = Vec4(1.0f, 0.85f + 0.15f * jitter, 0.35f, (1.0f - u) * twinkle);
+            size = k * 0.9f * (1.0f - 0.6f * u);
+            break;
+        }
         }
         billboard(pos, size, right, up, color);
     }

@@ -144,6 +144,12 @@ bool shapeRing(float x, float y) {
     return r > 0.72f && r < 0.95f;
 }
 
+bool shapePointer(float x, float y) {
+    // An arrowhead pointing up with a notch in its tail: it reads as a direction at any turn.
+    return inTriangle(x, y, 0.0f, 0.95f, -0.8f, -0.75f, 0.0f, -0.3f) ||
+           inTriangle(x, y, 0.0f, 0.95f, 0.0f, -0.3f, 0.8f, -0.75f);
+}
+
 struct SpriteDraw {
     int cell;
     Shape shape;
@@ -153,7 +159,7 @@ const SpriteDraw kCells[] = {
     {5, shapeArrowLeft},  {6, shapeArrowRight}, {7, shapeLock},      {8, shapeCheck},     {9, shapeStar},
     {10, shapeCoin},      {11, shapeGear},     {12, shapePause},     {13, shapeFire},     {14, shapeWater},
     {15, shapePlay},      {16, shapeHome},     {17, shapeRestart},   {18, shapeClose},    {19, shapePlaneMarker},
-    {20, shapeSoundOn},   {21, shapeSoundOff}, {22, shapeRing},
+    {20, shapeSoundOn},   {21, shapeSoundOff}, {22, shapeRing},     {23, shapePointer},
 };
 
 Vec2 cellOrigin(int cell) {
@@ -203,7 +209,10 @@ const UiPainter::SpriteCell UiPainter::kSprites[] = {
     {"fire", 13, SpriteKind::IconOnDisc},  {"water", 14, SpriteKind::IconOnDisc}, {"play", 15, SpriteKind::Icon},
     {"home", 16, SpriteKind::Icon},        {"restart", 17, SpriteKind::Icon},  {"close", 18, SpriteKind::Icon},
     {"plane_marker", 19, SpriteKind::Icon}, {"sound_on", 20, SpriteKind::Icon}, {"sound_off", 21, SpriteKind::Icon},
-    {"ring", 22, SpriteKind::Icon},
+    {"ring", 22, SpriteKind::Icon},        {"pointer", 23, SpriteKind::Icon},
+    {"logo", 0, SpriteKind::Picture},      {"mode_missions", 0, SpriteKind::Picture},
+    {"mode_landings", 0, SpriteKind::Picture}, {"mode_marker", 0, SpriteKind::Picture},
+    {"mode_hills", 0, SpriteKind::Picture},
 };
 
 bool UiPainter::knownSprite(std::string_view name) {
@@ -297,6 +306,21 @@ void UiPainter::quad(float x0, float y0, float x1, float y1, float u0, float v0,
     vertices_.push_back(e);
 }
 
+void UiPainter::quad4(const Vec2 (&p)[4], float u0, float v0, float u1, float v1, Vec4 color) {
+    const uint8_t c[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
+    if (c[3] == 0) return;
+    const UiVertex a{p[0].x, p[0].y, u0, v0, {c[0], c[1], c[2], c[3]}};
+    const UiVertex b{p[1].x, p[1].y, u1, v0, {c[0], c[1], c[2], c[3]}};
+    const UiVertex d{p[2].x, p[2].y, u1, v1, {c[0], c[1], c[2], c[3]}};
+    const UiVertex e{p[3].x, p[3].y, u0, v1, {c[0], c[1], c[2], c[3]}};
+    vertices_.push_back(a);
+    vertices_.push_back(b);
+    vertices_.push_back(d);
+    vertices_.push_back(a);
+    vertices_.push_back(d);
+    vertices_.push_back(e);
+}
+
 void UiPainter::fill(const Rect& r, Vec4 color) {
     quad(r.min.x, r.min.y, r.max().x, r.max().y, whiteUv_.x, whiteUv_.y, whiteUv_.x, whiteUv_.y, color);
 }
@@ -334,6 +358,7 @@ void UiPainter::disc(Vec2 c, float radius, Vec4 color) {
 bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount) {
     for (const SpriteCell& s : kSprites) {
         if (name != s.name) continue;
+        if (s.kind == SpriteKind::Picture) return picture(name, r, color);
         if (s.kind == SpriteKind::Panel) {
             roundedRect(r, std::min(r.size.x, r.size.y) * 0.22f, color, fillAmount);
             if (name == "map") {
@@ -364,6 +389,21 @@ bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float f
         const float v1 = (o.y + kCell) * inv - kCell * inv * f;
         quad(c.x - half, c.y - half, c.x + half, y1, o.x * inv, (o.y + kCell) * inv, (o.x + kCell) * inv, v1,
              s.kind == SpriteKind::IconOnDisc ? Vec4(1.0f, 1.0f, 1.0f, std::min(1.0f, color.a + 0.3f)) : color);
+        return true;
+    }
+    return false;
+}
+
+bool UiPainter::turnedSprite(std::string_view name, const Rect& r, Vec4 color, float degrees) {
+    for (const SpriteCell& s : kSprites) {
+        if (name != s.name || s.kind != SpriteKind::Icon) continue;
+        const float half = std::min(r.size.x, r.size.y) * 0.5f;
+        const float a = degrees * kPi / 180.0f;
+        const Vec2 c = r.center(), ax(std::cos(a) * half, std::sin(a) * half), ay(-ax.y, ax.x);
+        const Vec2 corners[4] = {c - ax - ay, c + ax - ay, c + ax + ay, c - ax + ay};
+        const float inv = 1.0f / kAtlasSize;
+        const Vec2 o = cellOrigin(s.cell);
+        quad4(corners, o.x * inv, (o.y + kCell) * inv, (o.x + kCell) * inv, o.y * inv, color);
         return true;
     }
     return false;
@@ -544,6 +584,8 @@ void UiPainter::paintNode(GameObject& o, const Rect& parent, float scale) {
             roundedRect(at, at.size.y * 0.5f, Vec4(Vec3(base), std::min(1.0f, base.a + 0.4f)), t);
             if (slider->interactable)
                 disc(Vec2(at.min.x + at.size.x * t, at.center().y), at.size.y * 0.8f, Vec4(1.0f, 1.0f, 1.0f, 0.95f));
+        } else if (image->rotation != 0.0f && turnedSprite(image->sprite, at, color, image->rotation)) {
+            // An icon turned towards something (a pointer).
         } else if (image->sprite.empty() || !sprite(image->sprite, at, color, image->fillAmount())) {
             Rect shown = at;
             shown.size.x *= image->fillAmount();
@@ -559,10 +601,23 @@ void UiPainter::paintNode(GameObject& o, const Rect& parent, float scale) {
         }
         Vec4 color = t->color;
         if (button && !button->interactable) color.a *= 0.6f;
-        // A soft shadow keeps labels readable over a bright sky.
-        Rect shadow = px;
-        shadow.min += Vec2(2.0f, -2.0f) * std::max(1.0f, scale);
-        if (color.r + color.g + color.b > 1.5f) text(spans, n, shadow, t->alignment, Vec4(0, 0, 0, color.a * 0.35f));
+        const bool light = color.r + color.g + color.b > 1.5f;
+        if (t->outline > 0.0f) {
+            // An edge of the opposite shade in eight directions: readable over any sky.
+            const float w = t->outline * scale;
+            const Vec4 edge = light ? Vec4(0.02f, 0.03f, 0.06f, color.a * 0.8f) : Vec4(1.0f, 1.0f, 1.0f, color.a * 0.8f);
+            for (int k = 0; k < 8; ++k) {
+                const float a = kPi * 0.25f * static_cast<float>(k);
+                Rect around = px;
+                around.min += Vec2(std::cos(a), std::sin(a)) * w;
+                text(spans, n, around, t->alignment, edge);
+            }
+        } else if (light) {
+            // A soft shadow keeps labels readable over a bright sky.
+            Rect shadow = px;
+            shadow.min += Vec2(2.0f, -2.0f) * std::max(1.0f, scale);
+            text(spans, n, shadow, t->alignment, Vec4(0, 0, 0, color.a * 0.35f));
+        }
         text(spans, n, px, t->alignment, color);
     }
     for (Transform* child : o.transform().children()) paintNode(child->gameObject(), r, scale);

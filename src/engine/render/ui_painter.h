@@ -34,7 +34,8 @@ struct TextSpan {
     float size = 0.0f;
 };
 
-enum class SpriteKind { Panel, Icon, IconOnDisc };
+// Pictures are drawn from shapes in code at their size (the logo, the modes' pictures).
+enum class SpriteKind { Panel, Icon, IconOnDisc, Picture };
 
 class UiPainter {
 public:
@@ -56,6 +57,9 @@ public:
     void disc(Vec2 center, float radius, Vec4 color);
     // A named sprite in `r`; false for a name the painter does not draw.
     bool sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount = 1.0f);
+    // An icon sprite turned `degrees` counter-clockwise about the centre of `r`; false for a
+    // name that is no icon.
+    bool turnedSprite(std::string_view name, const Rect& r, Vec4 color, float degrees);
     void text(const TextSpan* spans, int count, const Rect& r, TextAlignment align, Vec4 color, bool wrap = true);
     void text(std::string_view s, float size, const Rect& r, TextAlignment align, Vec4 color, bool wrap = true) {
         const TextSpan span{s, size};
@@ -76,6 +80,16 @@ private:
     };
     const Glyph* glyph(uint32_t codepoint) const;
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Vec4 color);
+    // Corners counter-clockwise from the bottom left, with the matching texture corners.
+    void quad4(const Vec2 (&p)[4], float u0, float v0, float u1, float v1, Vec4 color);
+    void triangle(Vec2 a, Vec2 b, Vec2 c, Vec4 color);
+    void strip(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec4 color);  // a filled quadrilateral, corners in turn
+    // A trail of discs from `from` to `to` bending through `bend`, its radius growing from r0 to r1.
+    void trail(Vec2 from, Vec2 bend, Vec2 to, float r0, float r1, Vec4 color, int steps = 28);
+    // ui_pictures.cpp: the drawn pictures, false for a name that is none.
+    bool picture(std::string_view name, const Rect& r, Vec4 color);
+    void logo(const Rect& r, float alpha);
+    void planeShape(Vec2 center, float size, float degrees, Vec4 color);
     void paintNode(GameObject& o, const Rect& parent, float scale);
     void paintOverlay(const ScreenOverlay& o, Vec2 screen);
 

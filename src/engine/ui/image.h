@@ -12,6 +12,9 @@ public:
     Vec4 color{1.0f};     // RGBA, 0..1
     std::string sprite;   // the picture's name for the renderer; empty: the plain colour
     bool raycastTarget = true;  // catches touches, so controls under it get none
+    // Degrees, counter-clockwise, that an icon turns about its rectangle's centre (a pointer's
+    // arrow); panels and plain rectangles stay upright.
+    float rotation = 0.0f;
 
     // How much of the picture shows (progress bars, timers), within 0..1.
     float fillAmount() const { return fillAmount_; }

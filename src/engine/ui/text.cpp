@@ -71,6 +71,18 @@ bool textAlignmentFromName(std::string_view name, TextAlignment& out) {
 }
 
 void parseRichText(std::string_view source, float baseSize, std::vector<TextRun>& runs) {
+    // Plain text, the common case (a counter, a distance), is one run and reuses what the
+    // runs already hold: a label that changes every frame costs no allocation.
+    if (source.find('<') == std::string_view::npos) {
+        if (source.empty()) {
+            runs.clear();
+            return;
+        }
+        runs.resize(1);
+        runs[0].text.assign(source);
+        runs[0].size = baseSize;
+        return;
+    }
     runs.clear();
     std::vector<Tag> tags;
     std::vector<size_t> open;
@@ -101,6 +113,12 @@ void parseRichText(std::string_view source, float baseSize, std::vector<TextRun>
 
 void Text::setText(std::string text) {
     text_ = std::move(text);
+    parse();
+}
+
+void Text::assignText(std::string_view text) {
+    if (text == text_) return;
+    text_.assign(text);
     parse();
 }
 

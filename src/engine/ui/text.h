@@ -34,9 +34,16 @@ public:
     Vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool raycastTarget = false;  // labels let touches through unless asked not to
+    // Width, in canvas units, of an edge drawn round every glyph in a contrasting shade (dark
+    // round light text, light round dark), so a label over the open sky reads on a bright
+    // noon and a night alike; 0 keeps the plain soft shadow.
+    float outline = 0.0f;
 
     const std::string& text() const { return text_; }
     void setText(std::string text);
+    // The same, for text that changes every frame: nothing happens when it is already shown,
+    // and plain text of a size already held is copied into the storage it has.
+    void assignText(std::string_view text);
     float fontSize() const { return fontSize_; }
     void setFontSize(float size);
 

@@ -39,12 +39,12 @@ void AdmobAdsManager::resetClassFlags() {
 }
 
 void AdmobAdsManager::SetRewardStatus(RewardType reward) {
-    if (World* w = World::current()) w->store().setInt(_RewardType, static_cast<int32_t>(reward));
+    if (World* w = World::current()) saved::RewardType.set(w->store(), static_cast<int32_t>(reward));
 }
 
 int32_t AdmobAdsManager::GetRewardStatus() {
     World* w = World::current();
-    return w ? w->store().getInt(_RewardType, 0) : 0;
+    return w ? saved::RewardType.get(w->store()) : 0;
 }
 
 // ---- life --------------------------------------------------------------------------------

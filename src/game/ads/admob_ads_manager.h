@@ -18,6 +18,7 @@
 #include "clients/ad_network/ad_network_client.h"
 #include "engine/component.h"
 #include "game/ads/ad_hand_off.h"
+#include "game/state/saved_settings.h"
 #include "game/ads/ad_types.h"
 #include "game/analytics/reward_type.h"
 
@@ -35,7 +36,7 @@ public:
     // handlers. Main thread only, like every ad flag.
     static inline bool _appopenShow = true;
     // The saved key of the reward-status operations.
-    static constexpr const char* _RewardType = "RewardType";
+    static constexpr const char* _RewardType = saved::RewardType.key;
 
     // Scene settings: the production units (the network's ad-unit form); `UseTestAds`
     // swaps all but the rewarded unit for the network's test units when the manager is made.

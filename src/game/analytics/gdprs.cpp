@@ -4,6 +4,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
 #include "game/analytics/logging.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 
@@ -102,16 +103,16 @@ void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult erro
     // Four tests, each reading the state afresh.
     if (client->consentStatus() == ConsentStatus::Required) {
         showForm();
-        store.setInt("GDPRConsentAd", 1);  // at once, without waiting for the answer
+        saved::GDPRConsentAd.set(store, 1);  // at once, without waiting for the answer
     }
     if (client->consentStatus() == ConsentStatus::Obtained) {
-        if (store.getInt("GDPRConsentAd", 0) == 0) {
-            store.setInt("GDPRConsentAd", 1);
+        if (saved::GDPRConsentAd.get(store) == 0) {
+            saved::GDPRConsentAd.set(store, 1);
             showForm();
         }
         Logging::Log(" Consent Obtained ///");
     }
-    if (client->consentStatus() == ConsentStatus::NotRequired) store.setInt("GDPRConsentAd", 1);
+    if (client->consentStatus() == ConsentStatus::NotRequired) saved::GDPRConsentAd.set(store, 1);
     if (client->consentStatus() == ConsentStatus::Unknown) Logging::Log("Error On Geting Consent Unknown");
     if (!formShown_) done();  // else the step goes on until the form is answered
 }

@@ -3,6 +3,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
 #include "game/shell/tilt_settings.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 
@@ -31,7 +32,7 @@ void AeroplaneUserControl4Axis::onFixedUpdate() {
     m_Yaw = input.getAxis(yawAxis_);
     m_Throttle = input.getAxis(throttleAxis_);
 
-    if (world().store().getInt("ButtonControls", 0) == 1 && Controls) {
+    if (saved::ButtonControls.get(world().store()) && Controls) {
         if (up) pitch = 1.0f;
         else if (Low) pitch = -1.0f;
         else if (uppress) pitch = -0.25f;

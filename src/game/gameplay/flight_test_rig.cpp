@@ -5,6 +5,7 @@
 #include "engine/world.h"
 #include "game/gameplay/aeroplane_controller.h"
 #include "game/gameplay/aeroplane_user_control.h"
+#include "game/state/saved_settings.h"
 
 #include <cstdio>
 
@@ -22,7 +23,7 @@ void TriggerCounter::onTriggerEnter(Collider& other) {
 }
 
 void FlightTestRig::onCreate() {
-    world().store().setInt("ButtonControls", buttonSteering ? 1 : 0);
+    saved::ButtonControls.set(world().store(), buttonSteering);
     AeroplaneUserControl4Axis::Controls = buttonSteering;
 }
 

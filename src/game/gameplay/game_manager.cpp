@@ -7,6 +7,7 @@
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/shell/async_loading.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -21,7 +22,7 @@ void slideToZero() {
     if (PlaneExplosionController* p = PlaneExplosionController::instance.get())
         if (Slider* s = p->Slide.get()) s->setValue(0.0f);
 }
-void addCoins(World& w) { w.store().setInt("TotalEarning", w.store().getInt("TotalEarning", 0) + 500); }
+void addCoins(World& w) { saved::TotalEarning.add(w.store(), 500); }
 }  // namespace
 
 void GameManager::onCreate() { instance = this; }
@@ -56,7 +57,7 @@ void GameManager::ReStartBtn_GamePlay() {
     offerInterstitial();
     world().time().timeScale = 1.0f;
     slideToZero();
-    world().store().setInt("Level", world().store().getInt("Level", 0) - 1);
+    saved::ModeLevel.add(world().store(), 0, -1);  // mode 1's level, whatever the mode
 }
 
 void GameManager::NextBtn() {

@@ -1,5 +1,7 @@
 #include "game/gameplay/level_director.h"
 
+#include <algorithm>
+
 #include "engine/application.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/image.h"
@@ -11,7 +13,7 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/gameplay/typing_style.h"
-#include "game/shell/mode_keys.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -35,10 +37,10 @@ void DidaHandler::resetClassFlags() {
 void DidaHandler::onCreate() {
     KeyValueStore& store = world().store();
     GameObject* target = nullptr;
-    if (store.getInt("Mode", 0) == 3) {
+    if (saved::Mode.get(store) == 3) {
         Player = Player3;
         target = Player3_target.get();
-    } else if (store.getInt("Mode", 0) == 2) {
+    } else if (saved::Mode.get(store) == 2) {
         Player = Player2;
         target = Player2_target.get();
     } else {
@@ -50,13 +52,13 @@ void DidaHandler::onCreate() {
     instance = this;
     world().app().sleepTimeout = Application::kNeverSleep;
     checkButtonControls = false;
-    store.setInt("ButtonControls", 1);
+    saved::ButtonControls.set(store, true);
     AeroplaneUserControl4Axis::Controls = true;
     iswin = false;
 }
 
 void DidaHandler::onStart() {
-    const int mode = world().store().getInt("Mode", 0);
+    const int mode = saved::Mode.get(world().store());
     if (mode == 0) setUpMode1();
     else if (mode >= 1 && mode <= 3) setUpModeN(mode);
 }
@@ -73,17 +75,17 @@ void DidaHandler::startObjective(const std::string& text) {
 
 void DidaHandler::setUpMode1() {
     if (GameObject* root = Mode1.get()) root->setActive(true);
-    int saved = world().store().getInt("Level", 0);
-    if (saved < 0) {
+    int level = saved::ModeLevel.get(world().store(), 0);
+    if (level < 0) {
         // A replay from the first level can count below zero; play the first level.
-        world().log().error("saved Level " + std::to_string(saved) + " is below the first level; playing level 1");
-        saved = 0;
-    } else if (saved >= kModeOneLevels) {
+        world().log().error("saved Level " + std::to_string(level) + " is below the first level; playing level 1");
+        level = 0;
+    } else if (level >= kModeOneLevels) {
         // Mode 1 has been flown to its end: the last level stays the one to fly.
-        world().log().info("mode 1 is complete: saved Level " + std::to_string(saved) + " plays the last level");
-        saved = kModeOneLevels - 1;
+        world().log().info("mode 1 is complete: saved Level " + std::to_string(level) + " plays the last level");
+        level = kModeOneLevels - 1;
     }
-    currentLevel = saved;
+    currentLevel = level;
     if (currentLevel <= 14) setLevelText(std::to_string(currentLevel + 1));
     world().log().info("Currnt Levelz.  Before................" + std::to_string(currentLevel));
     if (currentLevel >= 15) {
@@ -125,9 +127,9 @@ void DidaHandler::setUpModeN(int mode) {
     if (roots[mode]) roots[mode]->setActive(true);
     if (mode == 1)
         if (GameObject* map = MiniMap.get()) map->setActive(true);
-    const int saved = world().store().getInt(kModeKeys[mode].level, 0);
-    setLevelText(std::to_string(saved + 1));
-    currentLevel = saved % (mode == 1 ? 6 : 5);
+    const int counter = saved::ModeLevel.get(world().store(), mode);
+    setLevelText(std::to_string(counter + 1));
+    currentLevel = counter % (mode == 1 ? 6 : 5);
     if (currentLevel < 0) currentLevel = 0;  // a negative counter plays the first layout
     const Mode2Levels* entry = modeEntry(*levelsOfMode(mode));
     if (entry)
@@ -151,6 +153,17 @@ const std::vector<Mode2Levels>* DidaHandler::levelsOfMode(int mode) const {
     }
 }
 
+GameObject* DidaHandler::levelObject() const {
+    const int mode = world().store().getInt("Mode", 0);
+    if (mode == 0) {
+        const size_t i = static_cast<size_t>(std::max(0, currentLevel));
+        return i < AllObjectives.size() ? AllObjectives[i].Levelobj.get() : nullptr;
+    }
+    const std::vector<Mode2Levels>* levels = levelsOfMode(mode);
+    const Mode2Levels* e = levels ? modeEntry(*levels) : nullptr;
+    return e ? e->Level.get() : nullptr;
+}
+
 const Mode2Levels* DidaHandler::modeEntry(const std::vector<Mode2Levels>& levels) const {
     return currentLevel >= 0 && static_cast<size_t>(currentLevel) < levels.size()
                ? &levels[static_cast<size_t>(currentLevel)] : nullptr;
@@ -172,12 +185,12 @@ void DidaHandler::place(GameObject* object, GameObject* at) {
 
 void DidaHandler::onUpdate() {
     KeyValueStore& store = world().store();
-    const int coins = store.getInt("TotalEarning", 0);
+    const int coins = saved::TotalEarning.get(store);
     if (coins != coinsShownValue_) {  // the label changes only when the balance does
         coinsShownValue_ = coins;
         if (Text* t = earntextmissionsuccess.get()) t->setText(std::to_string(coins));
     }
-    if (store.getInt("ButtonControls", 0) == 1)
+    if (saved::ButtonControls.get(store))
         for (auto& b : ButtonsControl)
             if (GameObject* o = b.get()) o->setActive(true);
 }
@@ -206,7 +219,7 @@ void DidaHandler::ControlsButton() {
     for (auto& b : ButtonsControl)
         if (GameObject* o = b.get()) o->setActive(true);
     if (GameObject* p = ControlPanel.get()) p->setActive(false);
-    world().store().setInt("ButtonControls", 1);
+    saved::ButtonControls.set(world().store(), true);
     world().time().timeScale = 1.0f;
 }
 
@@ -214,35 +227,33 @@ void DidaHandler::ControlsTilt() {
     AeroplaneUserControl4Axis::Controls = false;
     for (auto& b : ButtonsControl)
         if (GameObject* o = b.get()) o->setActive(false);
-    world().store().setInt("ButtonControls", 0);
+    saved::ButtonControls.set(world().store(), false);
     if (GameObject* p = ControlPanel.get()) p->setActive(false);
     world().time().timeScale = 1.0f;
 }
 
 void DidaHandler::GameLevelComplete() {
     KeyValueStore& store = world().store();
-    const int mode = store.getInt("Mode", 0);
+    const int mode = saved::Mode.get(store);
     if (mode < 0 || mode > 3) return;
-    const char* levelKey = kModeKeys[mode].level;
-    const char* unlockKey = kModeKeys[mode].unlock;
-    const bool newest = store.getInt(levelKey, 0) == store.getInt(unlockKey, 0) &&
-                        store.getInt(unlockKey, 0) < kModeOneLevels;
+    const int32_t unlocked = saved::ModeUnlock.get(store, mode);
+    const bool newest = saved::ModeLevel.get(store, mode) == unlocked && unlocked < kModeOneLevels;
     if (mode == 0) {
         if (newest && iswin) {
-            store.setInt(unlockKey, store.getInt(unlockKey, 0) + 1);
+            const int32_t next = saved::ModeUnlock.add(store, mode, 1);
             iswin = false;
-            world().log().info("the current level procees to" + std::to_string(store.getInt(unlockKey, 0)));
-            store.setInt("TotalEarning", store.getInt("TotalEarning", 0) + 1000);
+            world().log().info("the current level procees to" + std::to_string(next));
+            saved::TotalEarning.add(store, 1000);
         }
     } else if (newest) {
         world().log().error("1");
-        store.setInt(unlockKey, store.getInt(unlockKey, 0) + 1);
+        const int32_t next = saved::ModeUnlock.add(store, mode, 1);
         iswin = false;
         world().log().info(std::string("the current Mode") + std::to_string(mode + 1) + "_level procees to" +
-                           std::to_string(store.getInt(unlockKey, 0)));
-        store.setInt("TotalEarning", store.getInt("TotalEarning", 0) + 1000);
+                           std::to_string(next));
+        saved::TotalEarning.add(store, 1000);
     }
-    store.setInt(levelKey, store.getInt(levelKey, 0) + 1);
+    saved::ModeLevel.add(store, mode, 1);
 }
 
 void DidaHandler::wait() { startRoutine(WaitAndPrint(1.0f)); }
@@ -256,7 +267,7 @@ Routine DidaHandler::WaitAndPrint(float waitTime) {
     if (DidaHandler* director = instance.get()) director->GameLevelComplete();
     if (outcome)
         if (GameObject* panel = outcome->GameCompletePanel.get()) panel->setActive(true);
-    world().store().setInt("Baloon", 0);
+    saved::Baloon.set(world().store(), 0);
 }
 
 }  // namespace sky

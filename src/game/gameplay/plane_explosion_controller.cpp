@@ -4,9 +4,11 @@
 #include "engine/physics/physics_components.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -31,14 +33,8 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     DidaHandler* director = DidaHandler::instance.get();
 
     if (tag == "Untagged" || tag == "failpoint") {
-        world().log().info("blast");
-        activate(explosionParticles);
-        activate(explosionParticles1);
-        if (auto* input = getComponent<AeroplaneUserControl4Axis>()) input->setEnabled(false);
-        silenceEngine();
-        setSlideToZero();
-        activate(Can, false);
-        invoke("wait", 2.0f);
+        const CrashCause* cause = touched.getComponent<CrashCause>();
+        Crash(cause && !cause->reason.empty() ? cause->reason : std::string(kDefaultReason));
     }
     if (tag == "Coin") {
         if (AudioSource* chime = touched.getComponent<AudioSource>()) chime->PlayOneShot(chime->clip);
@@ -47,7 +43,7 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     if (tag == "Finish" && !DidaHandler::iswin) {
         for (auto& p : WinningParticals) activate(p);
         world().log().info("finish");
-        const int mode = world().store().getInt("Mode", 0);
+        const int mode = saved::Mode.get(world().store());
         if (mode == 2 || mode == 3 || mode == 0) {
             invoke("WinningWait", 3.0f);
             world().log().info("Finish");
@@ -78,13 +74,38 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     }
 }
 
-void PlaneExplosionController::wait() { activate(GameFailPanel); }
+void PlaneExplosionController::Crash(const std::string& reason) {
+    world().log().info("blast");
+    crashed_ = true;
+    reason_ = reason;
+    activate(explosionParticles);
+    activate(explosionParticles1);
+    if (auto* input = getComponent<AeroplaneUserControl4Axis>()) input->setEnabled(false);
+    silenceEngine();
+    setSlideToZero();
+    activate(Can, false);
+    invoke("wait", 2.0f);
+}
+
+bool PlaneExplosionController::panelUp(const Ref<GameObject>& panel) const {
+    const GameObject* p = panel.get();
+    return p && p->activeSelf();
+}
+
+void PlaneExplosionController::wait() {
+    // A flight already won (its completion pending or its panel up) keeps its win: the
+    // plane flying on into something must not put the fail panel over it.
+    if (DidaHandler::iswin || panelUp(GameCompletePanel)) return;
+    if (Text* t = FailReason.get()) t->setText(reason_);
+    activate(GameFailPanel);
+}
 
 void PlaneExplosionController::WinningWait() {
     setSlideToZero();
     silenceEngine();
     if (DidaHandler* director = DidaHandler::instance.get()) director->GameLevelComplete();
-    activate(GameCompletePanel);
+    // One outcome panel at a time: a flight that failed first keeps its fail panel.
+    if (!panelUp(GameFailPanel)) activate(GameCompletePanel);
 }
 
 void PlaneExplosionController::LevelSuccess() {

@@ -6,7 +6,7 @@
 #include "engine/world.h"
 #include "game/ads/ads_manager_wrapper.h"
 #include "game/shell/main_menu_handler.h"
-#include "game/shell/mode_keys.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -21,8 +21,8 @@ GameObject* child(GameObject* o, int i) {
 
 // The reward: one more open level of the saved mode, without bound.
 void unlockOneMore(KeyValueStore& store) {
-    const int mode = store.getInt("Mode", 0);
-    if (mode >= 0 && mode <= 3) store.setInt(kModeKeys[mode].unlock, store.getInt(kModeKeys[mode].unlock, 0) + 1);
+    const int mode = saved::Mode.get(store);
+    if (mode >= 0 && mode <= 3) saved::ModeUnlock.add(store, mode, 1);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ void ZebLevelSelectionManager::onStart() {
 }
 
 void ZebLevelSelectionManager::onUpdate() {
-    const int coins = world().store().getInt("TotalEarning", 0);
+    const int coins = saved::TotalEarning.get(world().store());
     if (coins == shownCoins_) return;
     shownCoins_ = coins;
     for (const Ref<Text>* t : {&EarningText, &EarningText2, &EarningText3, &EarningText4})
@@ -65,7 +65,7 @@ void ZebLevelSelectionManager::refresh(int mode, bool labels, bool clearMarkers)
     if (clearMarkers)
         for (auto& b : buttons)
             if (GameObject* marker = child(b.get(), 0)) marker->setActive(false);
-    const int u = world().store().getInt(kModeKeys[mode].unlock, 0);
+    const int u = saved::ModeUnlock.get(world().store(), mode);
     unlockField(mode) = u;
     if (buttons.empty() || u < 0) return;
     // An unlock index at or past the end of the list (30 of 30 buttons, or rewarded
@@ -91,7 +91,7 @@ void ZebLevelSelectionManager::pick(int mode, int num) {
         if (GameObject* marker = child(b.get(), 0)) marker->setActive(false);
     if (num >= 0 && static_cast<size_t>(num) < buttons.size())
         if (GameObject* marker = child(buttons[static_cast<size_t>(num)].get(), 0)) marker->setActive(true);
-    world().store().setInt(kModeKeys[mode].level, num);
+    saved::ModeLevel.set(world().store(), mode, num);
     isclickLevel = true;
 }
 
@@ -103,10 +103,10 @@ void ZebLevelSelectionManager::play(int mode) {
         setActive(*panels[mode], false);
         setActive(menu->Loading_Panel, true);
     }
-    if (!isclickLevel) store.setInt(kModeKeys[mode].level, store.getInt(kModeKeys[mode].unlock, 0));
-    if (store.getInt("firstattemplevel", 0) == 0) {
-        store.setInt(kModeKeys[mode].level, 0);
-        store.setInt("firstattemplevel", 1);
+    if (!isclickLevel) saved::ModeLevel.set(store, mode, saved::ModeUnlock.get(store, mode));
+    if (saved::FirstAttemptLevel.get(store) == 0) {
+        saved::ModeLevel.set(store, mode, 0);
+        saved::FirstAttemptLevel.set(store, 1);
         if (mode == 3) world().log().info("helo0o");
     }
     isclickLevel = false;

@@ -6,11 +6,10 @@
 #include "engine/ui/text.h"
 #include "engine/world.h"
 #include "game/ads/ads_manager_wrapper.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
-
-std::string flagKey(int plane) { return "Player" + std::to_string(plane + 1); }
 
 void setActive(const Ref<GameObject>& o, bool active) {
     if (GameObject* g = o.get()) g->setActive(active);
@@ -28,8 +27,8 @@ ZebPlayerSelection* ZebPlayerSelection::Instance() {
 
 void ZebPlayerSelection::onCreate() {
     KeyValueStore& store = world().store();
-    for (int plane = 0; plane < kFlaggedPlanes; ++plane) store.setInt(flagKey(plane), 1);
-    SelectPlayer(store.getInt("Player", 0));
+    for (int plane = 0; plane < kFlaggedPlanes; ++plane) saved::PlaneFlag.set(store, plane, 1);
+    SelectPlayer(saved::Player.get(store));
 }
 
 void ZebPlayerSelection::onStart() {
@@ -77,14 +76,14 @@ void ZebPlayerSelection::Previousplayer() {
 void ZebPlayerSelection::onUpdate() {
     KeyValueStore& store = world().store();
     // Display: with the lock state of the previous frame.
-    if (Text* t = totalEarningTxt.get()) t->setText("$ " + std::to_string(store.getInt("TotalEarning", 0)));
+    if (Text* t = totalEarningTxt.get()) t->setText("$ " + std::to_string(saved::TotalEarning.get(store)));
     setActive(Lock, isLocked);
     setActive(BuyButton, isLocked);
     setActive(RewardButton, isLocked);
     setActive(playButton, !isLocked);
     // Lock evaluation.
     const int k = activeObjectIdx;
-    isLocked = !(k >= 0 && k < kFlaggedPlanes && store.getInt(flagKey(k), 0) == 1);
+    isLocked = !(k >= 0 && k < kFlaggedPlanes && saved::PlaneFlag.get(store, k) == 1);
 }
 
 void ZebPlayerSelection::Play() {
@@ -92,17 +91,17 @@ void ZebPlayerSelection::Play() {
         ShowDialogs();
         return;
     }
-    world().store().setInt("Player", activeObjectIdx);
-    world().log().info("Player selected :" + std::to_string(world().store().getInt("Player", 0)));
+    saved::Player.set(world().store(), activeObjectIdx);
+    world().log().info("Player selected :" + std::to_string(saved::Player.get(world().store())));
 }
 
 void ZebPlayerSelection::ShowDialogs() {
     KeyValueStore& store = world().store();
     const int k = activeObjectIdx;
     const bool priced = k >= 0 && static_cast<size_t>(k) < PlayersPrice.size();
-    if (k >= 1 && k <= 5 && priced && store.getInt("EarnCoins", 0) >= price(k) && store.getInt(flagKey(k), 0) == 0) {
-        store.setInt("EarnCoins", store.getInt("EarnCoins", 0) - price(k));
-        store.setInt(flagKey(k), 1);
+    if (k >= 1 && k <= 5 && priced && saved::EarnCoins.get(store) >= price(k) && saved::PlaneFlag.get(store, k) == 0) {
+        saved::EarnCoins.add(store, -static_cast<int64_t>(price(k)));
+        saved::PlaneFlag.set(store, k, 1);
         return;
     }
     setActive(insuficientCash, true);
@@ -119,13 +118,13 @@ void ZebPlayerSelection::showvideo() {
 
 void ZebPlayerSelection::GiveReward() {
     const int k = activeObjectIdx;
-    if (k >= 1 && k <= 5) world().store().setInt(flagKey(k), 1);
+    if (k >= 1 && k <= 5) saved::PlaneFlag.set(world().store(), k, 1);
 }
 
 void ZebPlayerSelection::Freecash() {
     KeyValueStore& store = world().store();
-    store.setInt("TotalEarning", store.getInt("TotalEarning", 0) + 100);
-    if (Text* t = totalEarningTxt.get()) t->setText(std::to_string(store.getInt("TotalEarning", 0)));
+    const int32_t total = saved::TotalEarning.add(store, 100);
+    if (Text* t = totalEarningTxt.get()) t->setText(std::to_string(total));
 }
 
 void ZebPlayerSelection::EnableMenu(GameObject* activemenu) {
@@ -154,7 +153,7 @@ std::string PlaneLivery::meshFor(int savedPlayer, int planeCount) {
 
 void PlaneLivery::onEnable() {
     if (MeshRenderer* r = getComponent<MeshRenderer>())
-        r->mesh = meshFor(world().store().getInt("Player", 0), planeCount);
+        r->mesh = meshFor(saved::Player.get(world().store()), planeCount);
 }
 
 }  // namespace sky

@@ -9,6 +9,7 @@
 #include "game/ads/admob_ads_manager.h"
 #include "game/ads/ads_manager_wrapper.h"
 #include "game/analytics/gdprs.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -24,11 +25,11 @@ void MainMenuHandler::onCreate() { world().app().targetFrameRate = 60; }
 void MainMenuHandler::onStart() {
     instance = this;
     setActive(Plane, true);
-    world().store().setInt("Mode", 1);
+    saved::Mode.set(world().store(), 1);
 }
 
 void MainMenuHandler::onUpdate() {
-    TotalCoins = world().store().getInt("TotalEarning", 0);
+    TotalCoins = saved::TotalEarning.get(world().store());
     if (TotalCoins != shownCoins_) {
         shownCoins_ = TotalCoins;
         if (Text* t = CoinText.get()) t->setText("$" + std::to_string(TotalCoins));
@@ -40,10 +41,10 @@ void MainMenuHandler::Play_Btn() {
     setActive(LevelSelction_Panel, true);
 }
 
-void MainMenuHandler::Select_mode(int num) { world().store().setInt("Mode", num); }
+void MainMenuHandler::Select_mode(int num) { saved::Mode.set(world().store(), num); }
 
 void MainMenuHandler::ModePlay() {
-    const int mode = world().store().getInt("Mode", 0);
+    const int mode = saved::Mode.get(world().store());
     if (mode < 0 || mode > 3) return;
     const Ref<GameObject>* panels[] = {&LevelSelction_Panel, &LevelSelction_Panel2, &LevelSelction_Panel3,
                                        &LevelSelction_Panel4};
@@ -70,8 +71,8 @@ void MainMenuHandler::SoundON() {
 void MainMenuHandler::SoundOff() {
     if (GameObject* o = soundObject()) o->setActive(false);
 }
-void MainMenuHandler::TiltControl() { world().store().setInt("ButtonControls", 0); }
-void MainMenuHandler::ButtonsControl() { world().store().setInt("ButtonControls", 1); }
+void MainMenuHandler::TiltControl() { saved::ButtonControls.set(world().store(), false); }
+void MainMenuHandler::ButtonsControl() { saved::ButtonControls.set(world().store(), true); }
 
 void MainMenuHandler::Rewarded_Coins() {
     AdsManagerWrapper* ads = AdsManagerWrapper::Instance.get();
@@ -79,12 +80,12 @@ void MainMenuHandler::Rewarded_Coins() {
     // Should the scene have moved on by the time the reward comes, it is paid all the same.
     ads->ShowRewardedVideo([self = Ref<MainMenuHandler>(this)] {
         if (MainMenuHandler* menu = self.get()) menu->AddCoins_Menu();
-        else if (World* w = World::current()) w->store().setInt("TotalEarning", w->store().getInt("TotalEarning", 0) + 500);
+        else if (World* w = World::current()) saved::TotalEarning.add(w->store(), 500);
     });
 }
 
 void MainMenuHandler::AddCoins_Menu() {
-    world().store().setInt("TotalEarning", world().store().getInt("TotalEarning", 0) + 500);
+    saved::TotalEarning.add(world().store(), 500);
 }
 
 void MainMenuHandler::openPage(const std::string& url) {
@@ -102,7 +103,7 @@ void MainMenuHandler::Privacy() { openPage(privacyPolicyUrl); }
 
 void MainMenuHandler::Show_Consent() {
     AdmobAdsManager::_appopenShow = true;
-    world().store().setInt("GDPRConsentAd", 0);
+    saved::GDPRConsentAd.set(world().store(), 0);
     ConsentClient* client = consentClient();
     if (!client || !client->isConsentFormAvailable()) return;
     if (GDPRS* consent = GDPRS::instance.get()) consent->LoadConsentForm();
@@ -133,7 +134,7 @@ void sound_Controller::onStart() {
 }
 
 void prefsenabled::onEnable() {
-    world().store().setInt("Levelpref", world().store().getInt("Levelpref", 0) + 1);
+    saved::Levelpref.add(world().store(), 1);
 }
 
 }  // namespace sky

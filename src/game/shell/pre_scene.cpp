@@ -2,16 +2,18 @@
 
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/image.h"
 #include "engine/world.h"
 #include "game/ads/ad_conditions.h"
 #include "game/analytics/gdprs.h"
 #include "game/analytics/logging.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 
 void PreScene::onStart() {
-    world().store().setInt("privacy", 1);
-    if (world().store().getInt("privacy", 0) == 1) {
+    saved::Privacy.set(world().store(), true);
+    if (saved::Privacy.get(world().store())) {
         showLoadingAndWait();
     } else {
         if (GameObject* p = LoadingPanel.get()) p->setActive(false);
@@ -22,11 +24,19 @@ void PreScene::onStart() {
 void PreScene::showLoadingAndWait() {
     if (GameObject* p = privacyPanel.get()) p->setActive(false);
     if (GameObject* p = LoadingPanel.get()) p->setActive(true);
-    invoke("LoadScene", 10.0f);
+    invoke("LoadScene", kWaitSeconds);
+    waitStartedAt_ = world().time().time;
+}
+
+void PreScene::onUpdate() {
+    // Scaled time, as the scheduled load counts it: a paused game holds the bar too.
+    if (waitStartedAt_ < 0.0) return;
+    if (Image* bar = loadingBar.get())
+        bar->setFillAmount(static_cast<float>((world().time().time - waitStartedAt_) / kWaitSeconds));
 }
 
 void PreScene::PrivacyAccept() {
-    world().store().setInt("privacy", 1);
+    saved::Privacy.set(world().store(), true);
     showLoadingAndWait();
 }
 

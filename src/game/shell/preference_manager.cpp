@@ -7,11 +7,11 @@ namespace sky {
 
 bool PreferenceManager::GetAdsStatus() {
     World* w = World::current();
-    return !w || w->store().getInt(RemoveAds, 0) == 0;
+    return !w || saved::RemoveAds.get(w->store()) == 0;
 }
 
 void PreferenceManager::SetAdsStatus(int value) {
-    if (World* w = World::current()) w->store().setInt(RemoveAds, value);
+    if (World* w = World::current()) saved::RemoveAds.set(w->store(), value);
 }
 
 }  // namespace sky

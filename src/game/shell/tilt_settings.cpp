@@ -13,10 +13,10 @@ namespace sky {
 namespace tilt {
 
 int sensitivityPercent(const KeyValueStore& store) {
-    return std::clamp(store.getInt(kSensitivityKey, kDefaultPercent), kMinPercent, kMaxPercent);
+    return std::clamp(saved::TiltSensitivity.get(store), kMinPercent, kMaxPercent);
 }
 
-bool invertPitch(const KeyValueStore& store) { return store.getInt(kInvertPitchKey, 0) == 1; }
+bool invertPitch(const KeyValueStore& store) { return saved::InvertPitch.get(store); }
 
 void apply(const KeyValueStore& store, float& roll, float& pitch) {
     const float scale = static_cast<float>(sensitivityPercent(store)) / 100.0f;
@@ -29,7 +29,7 @@ void apply(const KeyValueStore& store, float& roll, float& pitch) {
 void TiltSettingsPanel::step(int by) {
     KeyValueStore& store = world().store();
     const int next = std::clamp(tilt::sensitivityPercent(store) + by, tilt::kMinPercent, tilt::kMaxPercent);
-    store.setInt(tilt::kSensitivityKey, next);
+    saved::TiltSensitivity.set(store, next);
     showChoices();
 }
 
@@ -38,7 +38,7 @@ void TiltSettingsPanel::SensitivityUp() { step(tilt::kStepPercent); }
 
 void TiltSettingsPanel::ToggleInvertPitch() {
     KeyValueStore& store = world().store();
-    store.setInt(tilt::kInvertPitchKey, tilt::invertPitch(store) ? 0 : 1);
+    saved::InvertPitch.set(store, !tilt::invertPitch(store));
     showChoices();
 }
 

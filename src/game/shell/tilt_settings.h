@@ -4,6 +4,7 @@
 // "InvertPitch" (1 inverts). The plane's input applies them to the tilt axes it reads
 // whenever it steers by tilt; button steering ignores them.
 #include "engine/component.h"
+#include "game/state/saved_settings.h"
 
 namespace sky {
 
@@ -11,9 +12,10 @@ class KeyValueStore;
 class Text;
 
 namespace tilt {
-inline constexpr const char* kSensitivityKey = "TiltSensitivity";
-inline constexpr const char* kInvertPitchKey = "InvertPitch";
-inline constexpr int kMinPercent = 50, kMaxPercent = 200, kStepPercent = 25, kDefaultPercent = 100;
+inline constexpr const char* kSensitivityKey = saved::TiltSensitivity.key;
+inline constexpr const char* kInvertPitchKey = saved::InvertPitch.key;
+inline constexpr int kMinPercent = 50, kMaxPercent = 200, kStepPercent = 25;
+inline constexpr int kDefaultPercent = saved::TiltSensitivity.fallback;
 
 // The saved sensitivity, brought into its range.
 int sensitivityPercent(const KeyValueStore& store);

@@ -128,7 +128,8 @@ TEST_F(SceneDrawing, TheGuideLineIsARibbonThroughItsPoints) {
 TEST_F(SceneDrawing, EffectsBurstFromWhereTheyGoLiveAndMoveOn) {
     camera("Main", Vec3(0.0f));
     const auto empty = frame();
-    for (ParticleStyle style : {ParticleStyle::Explosion, ParticleStyle::Smoke, ParticleStyle::Celebration, ParticleStyle::Splash}) {
+    for (ParticleStyle style : {ParticleStyle::Explosion, ParticleStyle::Smoke, ParticleStyle::Celebration,
+                                ParticleStyle::Splash, ParticleStyle::Burst, ParticleStyle::Sparkle}) {
         SCOPED_TRACE(static_cast<int>(style));
         GameObject& o = w->createObject("Effect");
         o.transform().setPosition(Vec3(0, -5, 80));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/renderer.h"
+#include "engine/render/ui_painter.h"
 #include "engine/ui/ui_system.h"
 #include "support/gl_context.h"
 #include "support/test_world.h"
@@ -156,6 +157,46 @@ TEST_F(UiDrawing, SizeMarkupMakesBiggerGlyphsInTheSameLabel) {
     EXPECT_GT(b, s * 5) << "three times the size, about nine times the ink";
 }
 
+TEST_F(UiDrawing, AnOutlinedLabelReadsOverABrightSky) {
+    // A white label on a near-white backdrop: its soft shadow stays pale, its edge is dark.
+    GameObject& sky = element("Bright", Vec2(640, 360), Vec2(1280, 720));
+    sky.addComponent<Image>().color = Vec4(0.95f, 0.95f, 0.97f, 1.0f);
+    GameObject& o = element("Label", Vec2(640, 360), Vec2(600, 120));
+    auto& t = o.addComponent<Text>();
+    t.color = Vec4(1.0f);
+    t.alignment = TextAlignment::MiddleCenter;
+    t.setFontSize(60.0f);
+    t.setText("Gates 3 / 8");
+    auto dark = [&](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (float y = 150; y < 210; ++y)
+            for (float x = 170; x < 470; ++x) n += pixel(px, Vec2(x, y)).g < 0.4f ? 1 : 0;
+        return n;
+    };
+    EXPECT_LT(dark(frame()), 20);
+    t.outline = 3.0f;
+    EXPECT_GT(dark(frame()), 400) << "a dark edge round every glyph";
+}
+
+TEST_F(UiDrawing, ATurnedIconPointsWhereItIsTurned) {
+    GameObject& o = element("Arrow", Vec2(640, 360), Vec2(200, 200));
+    auto& image = o.addComponent<Image>();
+    image.sprite = "pointer";
+    image.color = Vec4(1.0f);
+    o.setActive(false);
+    const auto empty = frame();
+    o.setActive(true);
+    const auto up = frame();
+    image.rotation = 180.0f;
+    const auto down = frame();
+    // Only the tip reaches past three quarters of the way from the centre to the edge.
+    const Rect top{Vec2(270, 219), Vec2(100, 11)}, bottom{Vec2(270, 130), Vec2(100, 11)};
+    EXPECT_GT(changed(empty, up, top), 10);
+    EXPECT_EQ(changed(empty, up, bottom), 0);
+    EXPECT_GT(changed(empty, down, bottom), 10);
+    EXPECT_EQ(changed(empty, down, top), 0);
+}
+
 TEST_F(UiDrawing, OverlaysSitWhereTheirHitTestIsWithLabelsAndCoverTheGame) {
     GameObject& o = element("Under", Vec2(640, 360), Vec2(1280, 720));
     o.addComponent<Image>().color = Vec4(0.9f, 0.1f, 0.1f, 1.0f);
@@ -193,6 +234,42 @@ TEST_F(UiDrawing, OverlaysSitWhereTheirHitTestIsWithLabelsAndCoverTheGame) {
     const auto covered = frame();
     EXPECT_LT(pixel(covered, Vec2(5, 5)).r, 0.2f) << "nothing of the game shows";
     EXPECT_LT(pixel(covered, screen * 0.5f + Vec2(0, -100)).r, 0.2f);
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+TEST_F(UiDrawing, TheLogoAndTheModesPicturesAreDrawnInsideTheirRectanglesAndDiffer) {
+    GameObject& o = element("Picture", Vec2(640, 360), Vec2(600, 140));
+    auto& image = o.addComponent<Image>();
+    o.setActive(false);
+    const auto empty = frame();
+    o.setActive(true);
+    // The logo: lettering and a trail on nothing, all inside its strip.
+    image.sprite = "logo";
+    EXPECT_TRUE(render::UiPainter::knownSprite("logo"));
+    Rect r = uiScreenRectOf(o);
+    int outside = 0;
+    EXPECT_GT(changed(frame(), empty, r, &outside), r.size.x * r.size.y * 0.2f);
+    EXPECT_EQ(outside, 0);
+    // A mode's picture fills its card, and no two look alike.
+    o.getComponent<UiRect>()->sizeDelta = Vec2(452, 248);
+    r = uiScreenRectOf(o);
+    std::vector<std::vector<uint8_t>> shown;
+    for (const char* name : {"mode_missions", "mode_landings", "mode_marker", "mode_hills"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(render::UiPainter::knownSprite(name));
+        image.sprite = name;
+        shown.push_back(frame());
+        EXPECT_GT(changed(shown.back(), empty, r, &outside), r.size.x * r.size.y * 0.9f);
+        EXPECT_EQ(outside, 0);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_GT(changed(shown[i], shown[j], r), r.size.x * r.size.y * 0.1f) << i << " " << j;
 }
 
 }  // namespace
