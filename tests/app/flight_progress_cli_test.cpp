@@ -193,6 +193,16 @@ TEST_F(FlightProgressCli, NoneOfItShowsAfterTheFlightOrUnderAPanel) {
     EXPECT_FALSE(shown(crashed, "Canvas/Progress"));
     // In flight it shows.
     EXPECT_TRUE(shown(flown(12.0), "Canvas/Progress"));
+
+    // Mode 3's mid-level cut-scene: hidden while it plays, back when the plane flies on.
+    level(2, "Mode3_Level", 0);
+    const auto filming = flown(27.0);
+    ASSERT_TRUE(shown(filming, "Mode3/L0/MidScene"));
+    EXPECT_FALSE(shown(filming, "Canvas/Progress"));
+    level(2, "Mode3_Level", 0);
+    const auto after = flown(30.0);
+    ASSERT_FALSE(shown(after, "Mode3/L0/MidScene"));
+    EXPECT_TRUE(shown(after, "Canvas/Progress"));
 }
 
 }  // namespace
