@@ -2,7 +2,8 @@
 """Writes the first scene (the privacy gate), the menu scene and the plane selection screen
 into content/scenes.
 
-Boot: the gate shows its loading panel and loads build index 1 ten seconds later.
+Boot: the gate shows its loading panel and loads build index 1 ten seconds later; the
+consent step runs first, and full-screen ads and the gate wait for its answer.
 MainAeroPlane: the menu; mode buttons open their level selection panel, a level button
 picks a level, and Play shows the loading panel and starts the loader into the gameplay
 scene; settings, exit, rewarded coins, the consent step and the music object live here too.
@@ -124,6 +125,10 @@ def boot():
             {"name": "AdmobAds", "tag": "GameController",
              "components": [{"type": "AdmobAdsManager", "UseTestAds": True}]},
             {"name": "AppOpen", "tag": "GameController", "components": [{"type": "AppOpenShow"}]},
+            # Consent comes before ads: the consent step runs here, at the very start; the
+            # app-open ad and the gate wait while its form is on screen unanswered.
+            {"name": "Consent", "tag": "GameController",
+             "components": [{"type": "GDPRS", "TestDeviceHashedId": TEST_DEVICE}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
                              "privacyPanel": "Canvas/PrivacyPanel", "loadingBar": "Canvas/LoadingPanel/Bar",
@@ -283,10 +288,12 @@ def row_label(name, text, y):
 def idle_warning():
     """The warning of the menu's idle-touch interstitial, from 11 seconds without a touch."""
     return {"name": "IdleWarning", "tag": "UI", "active": False,
-            "components": [rect([0.5, 0], [0, 28], [420, 48]), {"type": "Image", "color": [0, 0, 0, 0.6]}],
+            # Between the level lists' Back and Play, under the menu's bottom row: it covers
+            # no button on any of the menu's screens.
+            "components": [rect([0.3, 0], [0, 28], [260, 48]), {"type": "Image", "color": [0, 0, 0, 0.6]}],
             "children": [{"name": "Fill", "tag": "UI",
                           "components": [stretch(), {"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]},
-                         dict(label("Text", "SHOWING AD IN 5", size=(420, 48), font=30), active=False)]}
+                         dict(label("Text", "SHOWING AD IN 5", size=(260, 48), font=26), active=False)]}
 
 
 # Each mode by what its levels ask of the player, with the picture the painter draws of it.
@@ -431,9 +438,11 @@ def plane_selection():
                           for i in range(len(PLANE_PRICES))]},
             {"name": "Canvas", "tag": "UI",
              "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
-                            {"type": "BackKey", "buttons": ["Canvas/InsufficientCash/Ok", "Canvas/Back"]}],
+                            {"type": "BackKey",
+                             "buttons": ["Canvas/InfoPanel", "Canvas/InsufficientCash/Ok", "Canvas/Back"]}],
              "children": [
-                 label("Title", "Choose your plane", (0.5, 0.92), size=(600, 80)),
+                 # Below the top banner's strip, between the "?" and "+100 coins" buttons.
+                 label("Title", "Choose your plane", (0.5, 0.8), size=(600, 80)),
                  *balance("$ 0"),
                  label("Price", "$0", (0.5, 0.25), size=(300, 60)),
                  button("Previous", [call("PlaneSelection", screen + "Previousplayer")], (0.1, 0.5), size=(120, 120),
@@ -452,8 +461,11 @@ def plane_selection():
                         size=(100, 80), text="?"),
                  button("Back", [call("PlaneSelection", screen + "Bact_To_MainMenu")], (0.1, 0.93), size=(160, 70),
                         text="Back"),
+                 # A tap anywhere on it, or the back key, closes it.
                  {"name": "InfoPanel", "tag": "UI", "active": False,
-                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL)],
+                  "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL),
+                                 {"type": "Button", "onClick": [call("Canvas/InfoPanel", "PanelToggle.Hide")]},
+                                 {"type": "PanelToggle"}],
                   "children": [label("Text", "Planes are bought with coins from missions, or unlocked by a video.",
                                      size=(660, 200))]},
                  {"name": "InsufficientCash", "tag": "UI", "active": False,
