@@ -1112,7 +1112,9 @@ def scene(ground):
         plane("Player2", s0.start, s0.heading, faster, [zones], mesh="plane_1"),
         plane("Player3", s0.start, s0.heading, heavier, [zones], mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+         # Leads a little into turns; stays out of the ground, the towers and the sea.
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18], "lookAhead": 15, "maxLookAhead": 8,
+                         "clearance": 1.5, "minHeight": ground.water_level()},
                         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
