@@ -614,6 +614,9 @@ def progress_hud():
     by `MissionProgress` over the mark or to the screen's edge) and the zone notice."""
     gold = (1, 0.85, 0.2, 1)
     return ui("Progress", [[0, 0], [1, 1]], [0, 0], [0, 0], [], [
+        # A passed gate lights the screen for a moment: the ring itself is around the camera then.
+        ui("Flash", [[0, 0], [1, 1]], [0, 0], [0, 0], [dict(image((1, 0.9, 0.45, 0.28), "glow"), raycastTarget=False)],
+           active=False),
         ui("Counter1", at([0, 1]), [160, -92], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
         ui("Counter2", at([0, 1]), [160, -136], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
         ui("Pointer", at([0, 0]), [640, 360], [100, 100], [], [
@@ -630,6 +633,7 @@ def progress():
         "counters": ["Canvas/Progress/Counter1", "Canvas/Progress/Counter2"],
         "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
         "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
+        "flash": "Canvas/Progress/Flash",
         "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
         "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
         "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
