@@ -1116,7 +1116,9 @@ def scene(ground):
         plane("Player2", s0.start, s0.heading, faster, [zones], mesh="plane_1"),
         plane("Player3", s0.start, s0.heading, heavier, [zones], mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+         # Leads a little into turns; stays out of the ground, the towers and the sea.
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18], "lookAhead": 15, "maxLookAhead": 8,
+                         "clearance": 1.5, "minHeight": ground.water_level()},
                         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
@@ -1195,6 +1197,8 @@ def with_sounds(doc):
         walk(root, add_target_boom)
     roots.append({"name": "UiSound", "tag": "GameController",
                   "components": [source("click", playOnAwake=False, volume=0.6)]})
+    # The player's sound switch applies from the first frame of a run that starts here.
+    roots.insert(0, {"name": "SoundSetting", "tag": "GameController", "components": [{"type": "SoundSetting"}]})
     return doc
 
 
