@@ -52,10 +52,15 @@ nlohmann::json dumpWorld(World& world) {
     j["time"] = {{"unscaled", world.time().unscaledTime},
                  {"scaled", world.time().time},
                  {"timeScale", world.time().timeScale},
-                 {"frames", world.time().frameCount}};
+                 {"frames", world.time().frameCount},
+                 // Under a full-screen ad the game is suspended: game time stands still.
+                 {"suspended", world.time().suspended},
+                 {"suspendedSeconds", world.time().suspendedTime}};
     j["timeScale"] = world.time().timeScale;
     j["quality"] = world.app().qualityLevel();
     j["qualityName"] = Application::qualityNames()[static_cast<size_t>(world.app().qualityLevel())];
+    // What the player hears: the master volume and the game's own sound switch.
+    j["sound"] = {{"masterVolume", world.app().masterVolume}, {"muted", world.app().muted}};
     nlohmann::json store = nlohmann::json::object();
     for (auto& [k, v] : world.store().entries()) store[k] = v;
     j["store"] = store;

@@ -19,6 +19,7 @@
 #include "game/gameplay/mission_progress.h"
 #include "game/gameplay/mission_trigger_types.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/gameplay/steer_with_panel.h"
 #include "game/gameplay/typing_style.h"
 
 namespace sky {
@@ -136,6 +137,10 @@ void registerGameplayTypes() {
         .op("wait", &P::wait)
         .op("WinningWait", &P::WinningWait)
         .op("LevelSuccess", &P::LevelSuccess);
+    r.add<SteerWithPanel>("SteerWithPanel")
+        .field("buttonsMark", &SteerWithPanel::buttonsMark)
+        .field("tiltMark", &SteerWithPanel::tiltMark)
+        .op("Close", &SteerWithPanel::Close);
     r.add<CrashCause>("CrashCause").field("reason", &CrashCause::reason);
     using FB = FlightBounds;
     r.add<FB>("FlightBounds")
@@ -178,6 +183,7 @@ void registerGameplayTypes() {
         .field("arrow", &M::arrow)
         .field("distance", &M::distance)
         .field("notice", &M::notice)
+        .field("flash", &M::flash)
         .field("blockers", &M::blockers)
         .field("wrongWaySign", &M::wrongWaySign)
         .field("waterButton", &M::waterButton)
