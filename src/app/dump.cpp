@@ -31,10 +31,16 @@ void dumpObject(GameObject& o, nlohmann::json& out) {
     if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
     // What the player reads and can press: the on-screen components' state.
     if (auto* text = o.getComponent<Text>()) j["text"] = text->text();
-    if (auto* image = o.getComponent<Image>()) j["fillAmount"] = image->fillAmount();
+    if (auto* image = o.getComponent<Image>()) {
+        j["fillAmount"] = image->fillAmount();
+        if (image->rotation != 0.0f) j["rotation2d"] = image->rotation;
+    }
     if (auto* slider = o.getComponent<Slider>()) j["value"] = slider->value();
     if (auto* button = o.getComponent<Button>()) j["interactable"] = button->interactable;
-    if (auto* m = o.getComponent<MeshRenderer>()) j["mesh"] = m->mesh;
+    if (auto* m = o.getComponent<MeshRenderer>()) {
+        j["mesh"] = m->mesh;
+        j["color"] = {m->color.r, m->color.g, m->color.b, m->color.a};  // a passed gate shows green
+    }
     out.push_back(std::move(j));
     for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
 }

@@ -36,16 +36,17 @@ struct FlightCli : testing::Test {
         ASSERT_EQ(run("prefs set Mode " + std::to_string(mode)), 0);
         ASSERT_EQ(run("prefs set Level " + std::to_string(level)), 0);
     }
-    // A headless flight of the gameplay scene with a script; the dump is read into `dump`.
-    void fly(const std::string& script, double seconds) {
+    // A headless run of `scene` with a script; the dump is read into `dump`.
+    void play(const std::string& scene, const std::string& script, double seconds) {
         std::ofstream(dir / "s.txt") << script;
-        ASSERT_EQ(run("--headless --scene AircraftPropeller4Axis --script '" + (dir / "s.txt").string() +
-                      "' --seconds " + std::to_string(seconds) + " --dump '" + (dir / "w.json").string() + "'"),
+        ASSERT_EQ(run("--headless --scene " + scene + " --script '" + (dir / "s.txt").string() + "' --seconds " +
+                      std::to_string(seconds) + " --dump '" + (dir / "w.json").string() + "'"),
                   0)
             << slurp(dir / "err");
         dump = nlohmann::json::parse(slurp(dir / "w.json"), nullptr, false);
         ASSERT_TRUE(dump.is_object());
     }
+    void fly(const std::string& script, double seconds) { play("AircraftPropeller4Axis", script, seconds); }
     const nlohmann::json& object(const std::string& path) const {
         for (const auto& o : dump["objects"])
             if (o["path"] == path) return o;
@@ -101,6 +102,62 @@ TEST_F(FlightCli, FlyingIntoTheGroundSaysSo) {
     fly(kTiltStraight + "3 key up down\n", 12);
     EXPECT_TRUE(active("Canvas/FailPanel"));
     EXPECT_EQ(text("Canvas/FailPanel/Title"), "Crashed into the ground");
+}
+
+// One panel at a time: on the fail panel the pause and settings buttons are gone, and a
+// tap where the pause button was opens nothing over it.
+TEST_F(FlightCli, NothingOpensOverTheFailPanel) {
+    level(0, 0);
+    fly(kTiltStraight + "3 key up down\n14 click Canvas/PauseButton\n14.5 click Canvas/SettingsButton\n"
+                        "14.6 key escape down\n14.7 key escape up\n",
+        15);
+    EXPECT_TRUE(active("Canvas/FailPanel"));
+    EXPECT_FALSE(active("Canvas/PauseButton"));
+    EXPECT_FALSE(active("Canvas/SettingsButton"));
+    EXPECT_FALSE(active("Canvas/PausePanel"));
+    EXPECT_FALSE(active("Canvas/ControlPanel"));
+    EXPECT_EQ(dump["timeScale"], 1.0);
+}
+
+// The in-level "Steer with" panel marks the scheme in use and closes without a choice; the
+// pause panel and it never stand over each other.
+TEST_F(FlightCli, TheSteerWithPanelShowsTheSchemeAndClosesWithoutAChoice) {
+    level(0, 0);
+    fly("0.5 click Canvas/SettingsButton\n", 1);
+    EXPECT_TRUE(active("Canvas/ControlPanel"));
+    EXPECT_TRUE(active("Canvas/ControlPanel/ButtonsButton/Mark"));
+    EXPECT_FALSE(active("Canvas/ControlPanel/TiltButton/Mark"));
+    EXPECT_FALSE(active("Canvas/PauseButton"));
+    EXPECT_EQ(dump["timeScale"], 0.0);
+
+    fly("0.5 click Canvas/SettingsButton\n0.7 click Canvas/ControlPanel/CloseButton\n", 1);
+    EXPECT_FALSE(active("Canvas/ControlPanel"));
+    EXPECT_TRUE(active("Canvas/PauseButton"));
+    EXPECT_TRUE(active("Canvas/UP"));  // still button steering
+    EXPECT_EQ(dump["timeScale"], 1.0);
+
+    fly(kTiltStraight + "1 click Canvas/SettingsButton\n", 1.5);
+    EXPECT_FALSE(active("Canvas/ControlPanel/ButtonsButton/Mark"));
+    EXPECT_TRUE(active("Canvas/ControlPanel/TiltButton/Mark"));
+
+    fly("0.5 click Canvas/PauseButton\n0.7 click Canvas/SettingsButton\n", 1);
+    EXPECT_TRUE(active("Canvas/PausePanel"));
+    EXPECT_FALSE(active("Canvas/SettingsButton"));
+    EXPECT_FALSE(active("Canvas/ControlPanel"));
+}
+
+TEST_F(FlightCli, ThePlaneScreensHelpClosesWithATapOnItAndWithBack) {
+    play("PlaneSelection", "0.5 click Canvas/Info\n1 click Canvas/InfoPanel\n", 1.5);
+    EXPECT_FALSE(active("Canvas/InfoPanel"));
+    play("PlaneSelection", "0.5 click Canvas/Info\n", 1);
+    EXPECT_TRUE(active("Canvas/InfoPanel"));
+    // Back closes the help first and stays on the screen; the next Back leaves it.
+    play("PlaneSelection", "0.5 click Canvas/Info\n1 key escape down\n1.1 key escape up\n", 1.5);
+    EXPECT_FALSE(active("Canvas/InfoPanel"));
+    EXPECT_EQ(dump["scene"], "PlaneSelection");
+    play("PlaneSelection", "0.5 click Canvas/Info\n1 key escape down\n1.1 key escape up\n"
+                           "1.5 key escape down\n1.6 key escape up\n", 2.5);
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/equipment/effect.h"
 #include "game/equipment/mini_map.h"
 #include "game/equipment/path_mover.h"
+#include "game/equipment/panel_cover.h"
 #include "game/equipment/panel_switch.h"
 #include "game/equipment/plane_gun.h"
 #include "game/equipment/trigger_event.h"
@@ -62,6 +63,7 @@ void registerEquipmentTypes() {
         .op("StopFiring", &PlaneGun::StopFiring)
         .op("Fire", &PlaneGun::Fire);
 
+    r.add<PanelCover>("PanelCover").field("covers", &PanelCover::covers);
     r.add<PanelSwitch>("PanelSwitch").op("Open", &PanelSwitch::Open).op("Close", &PanelSwitch::Close);
 
     r.add<TriggerEvent>("TriggerEvent")

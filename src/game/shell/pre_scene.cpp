@@ -2,6 +2,7 @@
 
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/image.h"
 #include "engine/world.h"
 #include "game/state/saved_settings.h"
 
@@ -20,7 +21,15 @@ void PreScene::onStart() {
 void PreScene::showLoadingAndWait() {
     if (GameObject* p = privacyPanel.get()) p->setActive(false);
     if (GameObject* p = LoadingPanel.get()) p->setActive(true);
-    invoke("LoadScene", 10.0f);
+    invoke("LoadScene", kWaitSeconds);
+    waitStartedAt_ = world().time().time;
+}
+
+void PreScene::onUpdate() {
+    // Scaled time, as the scheduled load counts it: a paused game holds the bar too.
+    if (waitStartedAt_ < 0.0) return;
+    if (Image* bar = loadingBar.get())
+        bar->setFillAmount(static_cast<float>((world().time().time - waitStartedAt_) / kWaitSeconds));
 }
 
 void PreScene::PrivacyAccept() {
