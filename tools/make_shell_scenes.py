@@ -2,7 +2,8 @@
 """Writes the first scene (the privacy gate), the menu scene and the plane selection screen
 into content/scenes.
 
-Boot: the gate shows its loading panel and loads build index 1 ten seconds later.
+Boot: the gate shows its loading panel and loads build index 1 ten seconds later; the
+consent step runs first, and full-screen ads and the gate wait for its answer.
 MainAeroPlane: the menu; mode buttons open their level selection panel, a level button
 picks a level, and Play shows the loading panel and starts the loader into the gameplay
 scene; settings, exit, rewarded coins, the consent step and the music object live here too.
@@ -122,6 +123,10 @@ def boot():
             {"name": "AdmobAds", "tag": "GameController",
              "components": [{"type": "AdmobAdsManager", "UseTestAds": True}]},
             {"name": "AppOpen", "tag": "GameController", "components": [{"type": "AppOpenShow"}]},
+            # Consent comes before ads: the consent step runs here, at the very start; the
+            # app-open ad and the gate wait while its form is on screen unanswered.
+            {"name": "Consent", "tag": "GameController",
+             "components": [{"type": "GDPRS", "TestDeviceHashedId": TEST_DEVICE}]},
             {"name": "Gate", "tag": "GameController",
              "components": [{"type": "PreScene", "LoadingPanel": "Canvas/LoadingPanel",
                              "privacyPanel": "Canvas/PrivacyPanel", "loadingBar": "Canvas/LoadingPanel/Bar",

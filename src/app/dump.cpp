@@ -54,7 +54,10 @@ nlohmann::json dumpWorld(World& world) {
     j["time"] = {{"unscaled", world.time().unscaledTime},
                  {"scaled", world.time().time},
                  {"timeScale", world.time().timeScale},
-                 {"frames", world.time().frameCount}};
+                 {"frames", world.time().frameCount},
+                 // Under a full-screen ad the game is suspended: game time stands still.
+                 {"suspended", world.time().suspended},
+                 {"suspendedSeconds", world.time().suspendedTime}};
     j["timeScale"] = world.time().timeScale;
     j["quality"] = world.app().qualityLevel();
     j["qualityName"] = Application::qualityNames()[static_cast<size_t>(world.app().qualityLevel())];

@@ -60,16 +60,19 @@ std::string roundTrip(double t) {
       << t + 0.2 << " click Canvas/LevelSelection1/Level1\n"
       << t + 0.4 << " click Canvas/LevelSelection1/Play\n"
       << t + 7.0 << " click Canvas/PauseButton\n"
-      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n";
+      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n"
+      << t + 7.8 << " close-ad\n";  // the interstitial the way home offers, if one was ready
     return s.str();
 }
 
 TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone) {
-    const std::string script = "10.5 click Canvas/MainMenu/SettingsButton\n"
-                               "11 click Canvas/SettingPanel/SoundOff\n"
-                               "11.5 click Canvas/SettingPanel/Close\n" +
-                               roundTrip(12) + roundTrip(26);
-    Outcome r = play("", script, 42);
+    // The player closes the first scene's app-open ad, which holds the gate while it is up.
+    const std::string script = "7.5 close-ad\n"
+                               "11.5 click Canvas/MainMenu/SettingsButton\n"
+                               "12 click Canvas/SettingPanel/SoundOff\n"
+                               "12.5 click Canvas/SettingPanel/Close\n" +
+                               roundTrip(13) + roundTrip(27);
+    Outcome r = play("", script, 43);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -79,14 +82,16 @@ TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone
 
     // With the sound left on: one object, playing, after the same trips.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + roundTrip(24.5) + "40 click Canvas/MainMenu/SettingsButton\n", 41);
+    r = play("", "7.5 close-ad\n" + roundTrip(11.5) + roundTrip(25.5) + "41 click Canvas/MainMenu/SettingsButton\n", 42);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(count("SoundController"), 1);
     EXPECT_TRUE(active("SoundController"));
     // The switch of the third menu reaches the surviving object.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + "25 click Canvas/MainMenu/SettingsButton\n25.5 click Canvas/SettingPanel/SoundOff\n",
-             26);
+    r = play("",
+             "7.5 close-ad\n" + roundTrip(11.5) +
+                 "26 click Canvas/MainMenu/SettingsButton\n26.5 click Canvas/SettingPanel/SoundOff\n",
+             27);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -111,8 +116,9 @@ TEST_F(MenuCli, RewardedCoinsPayFiveHundredPerRewardAndNothingWithoutAManagerOrA
         std::filesystem::remove_all(dir / "data");
         const double at = c.args.empty() ? 11.0 : 1.0;
         std::ostringstream script;
-        // The player first closes the app-open ad that greets them on the menu.
-        script << at - 0.4 << " close-ad\n" << at << " click Canvas/MainMenu/RewardedCoins\n";
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        if (c.args.empty()) script << "7.5 close-ad\n";
+        script << at << " click Canvas/MainMenu/RewardedCoins\n";
         Outcome r = play(c.args + " --ads-profile " + file("a.json", c.profile), script.str(), at + 20);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value("TotalEarning", 0), c.coins) << c.profile << " " << c.args;
@@ -162,8 +168,8 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        // The player first closes the app-open ad that greets them on the menu.
-        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "10.6 close-ad\n" + c.script, 30);
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "7.5 close-ad\n" + c.script, 30);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value(c.key, 0), 1) << c.key;
         EXPECT_TRUE(object(c.opened)->at("interactable").get<bool>()) << c.opened;
@@ -272,8 +278,8 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     const std::string debugDevice = R"("deviceId": ")" + kGameTestDevice + "\"";
     const std::vector<Case> cases = {
         {"{" + debugDevice + "}", "", true, 1, {"OnLoadConsentForm run"}},
-        {"{" + debugDevice + "}", "12 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
-        {R"({"geography": "EEA"})", "12 consent dismiss\n", true, 1, {"OnShowForm run"}},
+        {"{" + debugDevice + "}", "5 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
+        {R"({"geography": "EEA"})", "5 consent dismiss\n", true, 1, {"OnShowForm run"}},
         {"{}", "", false, 1, {"OnLoadConsentForm run"}},
         {R"({"status": "unknown"})", "", false, -1, {"Error On Geting Consent Unknown"}},
         {R"({"geography": "EEA", "formAvailable": false})", "", false, -1, {"OnConsentInfoUpdated run"}},
@@ -282,9 +288,10 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
         {R"({"geography": "EEA", "errors": {"load": ["Bad form"]}})", "", false, -1, {"Error On OnLoadConsentForm"}},
         {R"({"geography": "EEA", "errors": {"show": ["No window"]}})", "", false, 1, {"Error On OnShowForm"}},
     };
+    // The consent step runs in the first scene, before the gate's ten seconds are up.
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 13);
+        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 9);
         ASSERT_EQ(r.code, 0) << c.profile << "\n" << r.err;
         bool shown = false;
         for (const auto& o : dump["overlays"]) shown |= o["kind"] == "consent";
@@ -297,15 +304,127 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     // The answer outlives the run: next time no form, and the menu's button asks again.
     std::filesystem::remove_all(dir / "data");
     const std::string profile = file("c.json", "{" + debugDevice + "}");
-    play("--consent-profile " + profile, "12 consent decline\n", 13);
+    play("--consent-profile " + profile, "5 consent decline\n", 9);
     EXPECT_EQ(dump["consent"]["answer"], "declined");
     Outcome r = play("--consent-profile " + profile, "", 13);
     for (const auto& o : dump["overlays"]) EXPECT_NE(o["kind"], "consent");
     EXPECT_NE(r.out.find(" Consent Obtained ///"), std::string::npos);
     r = play("--consent-profile " + profile,
-             "12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
+             "7.5 close-ad\n12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
     EXPECT_EQ(dump["consent"]["formShowing"], true);
     EXPECT_EQ(dump["store"]["GDPRConsentAd"], 1);
+}
+
+// ---- a full-screen ad suspends the game ---------------------------------------------------
+
+TEST_F(MenuCli, ARewardedVideoOnTheMenuHoldsTheIdleCountAndNoInterstitialIsAskedForMeanwhile) {
+    const std::string ads = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // The first scene's app-open ad closed at 7.5, the menu from about 10.5, the video
+    // (15 s) from 11 to 26.
+    const std::string script = "7.5 close-ad\n11 click Canvas/MainMenu/RewardedCoins\n";
+    Outcome r = play(ads, script, 20);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NEAR(dump["time"]["suspendedSeconds"].get<double>(), 0.5 + 9.0, 0.1);
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), 20.0 - 9.5, 0.1) << "game time stands still";
+    bool video = false;
+    for (const auto& o : dump["overlays"]) video |= o["kind"] == "rewarded";
+    EXPECT_TRUE(video);
+    EXPECT_FALSE(active("Canvas/IdleWarning")) << "the idle count stands still under the video";
+
+    // 12.5 s after the video: the count went on from the half second before it, so the
+    // warning has run for 2 s.
+    r = play(ads, script, 38.5);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+    EXPECT_EQ(dump["store"].value("TotalEarning", 0), 500);
+    ASSERT_TRUE(active("Canvas/IdleWarning"));
+    EXPECT_EQ(object("Canvas/IdleWarning/Text")->at("text"), "SHOWING AD IN 3");
+    EXPECT_NEAR(object("Canvas/IdleWarning/Fill")->at("fillAmount").get<double>(), 2.0 / 6.0, 0.05);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:iad:Showcall"), std::string::npos) << "no interstitial mid-video";
+    EXPECT_EQ(r.err.find("FailedToShow"), std::string::npos);
+}
+
+TEST_F(MenuCli, TheFirstLaunchsAppOpenAdHoldsTheGateAndNoAppOpenAdFollowsAnInterstitial) {
+    const std::string ads = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // Up from 7 s: the gate's ten seconds stand still under it.
+    Outcome r = play(ads, "", 11.5);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "Boot");
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), 7.0, 0.05);
+    // Closed at 8: the menu comes three seconds of game time later, never under the ad.
+    r = play(ads, "8 close-ad\n", 10.9);
+    EXPECT_EQ(dump["scene"], "Boot");
+    r = play(ads, "8 close-ad\n", 11.1);
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_TRUE(dump["overlays"].is_array());
+    for (const auto& o : dump["overlays"]) EXPECT_FALSE(o["fullScreen"].get<bool>()) << o.dump();
+
+    // On the menu, 17 s without a touch bring an interstitial (5 s, from about 28 to 33);
+    // when it closes the game gets its focus back and no app-open ad follows.
+    r = play(ads, "8 close-ad\n", 45);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:iad:Displayed"), 1u);
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:iad:Closed"), 1u);
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:AppOpen:Showcall"), 1u) << "only the first scene's";
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:AppOpen:WillDisplay"), 1u);
+    EXPECT_NEAR(dump["time"]["suspendedSeconds"].get<double>(), 1.0 + 5.0, 0.1);
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+}
+
+TEST_F(MenuCli, InTheEeaTheConsentFormComesBeforeAnyFullScreenAd) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})") + " --consent-profile " +
+                             file("c.json", R"({"deviceId": ")" + kGameTestDevice + "\"}");
+    // Unanswered: the form stays, the gate waits, the app-open ad is held back.
+    Outcome r = play(args, "", 14);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "Boot");
+    EXPECT_TRUE(dump["consent"]["formShowing"].get<bool>());
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>()) << "the form is no ad: the game runs under it";
+    EXPECT_NE(r.out.find("PreScene: waiting for the consent answer"), std::string::npos);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:AppOpen:Showcall"), std::string::npos);
+    EXPECT_EQ(r.out.find("WillDisplay"), std::string::npos);
+
+    // Answered at 12: the app-open ad held back comes, and the gate waits for it.
+    r = play(args, "12 consent accept\n", 13);
+    EXPECT_EQ(dump["consent"]["answer"], "accepted");
+    EXPECT_EQ(dump["scene"], "Boot");
+    ASSERT_EQ(dump["overlays"].size(), 1u);
+    EXPECT_EQ(dump["overlays"][0]["kind"], "app_open");
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    const size_t shown = r.out.find("GG >> AppLovin:AppOpen:WillDisplay");
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_LT(r.out.find("OnShowForm run"), shown) << "the answer first";
+    r = play(args, "12 consent accept\n13 close-ad\n", 15);
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_EQ(dump["store"]["GDPRConsentAd"], 1);
+    for (const auto& o : dump["overlays"]) EXPECT_NE(o["kind"], "consent") << "answered once";
+}
+
+TEST_F(MenuCli, ATapOnTheConsentFormCountsAsATouchAndAnAdWaitsForItsAnswer) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})") + " --consent-profile " +
+                             file("c.json", R"({"deviceId": ")" + kGameTestDevice + "\"}");
+    // Menu from about 10.5 (answered at 5 in the first scene, the app-open ad closed at 7.5);
+    // the settings' Ad consent button brings the form back at about 12.
+    const std::string toForm = "5 consent accept\n7.5 close-ad\n11 click Canvas/MainMenu/SettingsButton\n"
+                               "11.2 click Canvas/SettingPanel/Consent\n11.4 click Canvas/SettingPanel/Close\n";
+    Outcome r = play(args, toForm, 20);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(dump["consent"]["formShowing"].get<bool>());
+    // The idle count runs on under the form; the tap that answers it starts it again: 2.5 s
+    // later no warning, where 13 s without a touch would show it.
+    r = play(args, toForm + "21 consent decline\n", 23.5);
+    EXPECT_FALSE(dump["consent"]["formShowing"].get<bool>());
+    EXPECT_EQ(dump["consent"]["answer"], "declined");
+    EXPECT_FALSE(active("Canvas/IdleWarning"));
+    r = play(args, toForm, 23.5);
+    EXPECT_TRUE(active("Canvas/IdleWarning")) << "without the tap";
+    // Left unanswered, the idle interstitial at 17 s waits for the answer instead of covering it.
+    r = play(args, toForm, 29);
+    EXPECT_NE(r.out.find("GG >> AppLovin:iad:WaitingForConsent"), std::string::npos);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:iad:WillDisplay"), std::string::npos);
+    EXPECT_TRUE(dump["consent"]["formShowing"].get<bool>());
 }
 
 TEST_F(MenuCli, BadConsentProfilesAndScriptLinesExitWithTwoAndSayWhy) {

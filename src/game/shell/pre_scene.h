@@ -27,8 +27,11 @@ protected:
 
 private:
     static constexpr float kWaitSeconds = 10.0f;
+    static constexpr float kConsentRecheck = 0.5f;  // seconds between looks at the consent step
+    static constexpr float kAfterConsent = 1.0f;    // from the answer to the switch
     void showLoadingAndWait();
     double waitStartedAt_ = -1.0;  // scaled time the wait began; below 0 while not waiting
+    bool heldForConsent_ = false;
 };
 
 }  // namespace sky
