@@ -614,6 +614,9 @@ def progress_hud():
     by `MissionProgress` over the mark or to the screen's edge) and the zone notice."""
     gold = (1, 0.85, 0.2, 1)
     return ui("Progress", [[0, 0], [1, 1]], [0, 0], [0, 0], [], [
+        # A passed gate lights the screen for a moment: the ring itself is around the camera then.
+        ui("Flash", [[0, 0], [1, 1]], [0, 0], [0, 0], [dict(image((1, 0.9, 0.45, 0.28), "glow"), raycastTarget=False)],
+           active=False),
         ui("Counter1", at([0, 1]), [160, -92], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
         ui("Counter2", at([0, 1]), [160, -136], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
         ui("Pointer", at([0, 0]), [640, 360], [100, 100], [], [
@@ -630,6 +633,7 @@ def progress():
         "counters": ["Canvas/Progress/Counter1", "Canvas/Progress/Counter2"],
         "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
         "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
+        "flash": "Canvas/Progress/Flash",
         "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
         "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
         "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
@@ -1112,7 +1116,9 @@ def scene(ground):
         plane("Player2", s0.start, s0.heading, faster, [zones], mesh="plane_1"),
         plane("Player3", s0.start, s0.heading, heavier, [zones], mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+         # Leads a little into turns; stays out of the ground, the towers and the sea.
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18], "lookAhead": 15, "maxLookAhead": 8,
+                         "clearance": 1.5, "minHeight": ground.water_level()},
                         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",

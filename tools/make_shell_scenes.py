@@ -8,7 +8,9 @@ MainAeroPlane: the menu; mode buttons open their level selection panel, a level 
 picks a level, and Play shows the loading panel and starts the loader into the gameplay
 scene; settings, exit, rewarded coins, the consent step and the music object live here too.
 PlaneSelection: the plane selection screen, reached from the menu's Planes button; its
-Back button loads the menu at once (the scene the name "MainMenu" stands for).
+Back button loads the menu at once (the scene the name "MainMenu" stands for). Six planes,
+all free for good; tests/fixtures/scenes/PlaneSelectionEightPlanes.json is the same screen
+with two always-locked planes more, for the tests of those rules.
 Run it again after changing the layout; the outputs are committed.
 """
 import json
@@ -153,7 +155,13 @@ PRIVACY_URL = "https://skyward.example/privacy"
 MORE_APPS_URL = "https://skyward.example/store/developer"
 RATE_US_URL = "https://skyward.example/store/skyward"
 TEST_DEVICE = "A3F1C9E27B4D08561E9F2C7A5B3D1E04"
-PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
+# The shipped plane list: planes 0 to 5, unlocked for good (the screen writes their flags
+# at every creation), so each one shown can be flown and none costs the player anything.
+PLANE_PRICES = [0, 0, 0, 0, 0, 0]
+# A test fixture with planes from index 6 on, which are always locked: their buy button
+# ends in the not-enough-coins notice and a video unlocks nothing.
+FIXTURE_PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "scenes")
 
 
 def level_button_template():
@@ -376,23 +384,25 @@ def menu():
     }
 
 
-def plane_selection():
-    planes = ["Showroom/Plane%d" % i for i in range(len(PLANE_PRICES))]
+def plane_selection(prices=PLANE_PRICES):
+    planes = ["Showroom/Plane%d" % i for i in range(len(prices))]
+    info = ("Every plane here is free: pick one and press Fly this plane." if len(prices) <= 6 else
+            "Planes are bought with coins from missions, or unlocked by a video.")
     screen = "ZebPlayerSelection."
     return {
         "comment": "Written by tools/make_shell_scenes.py.",
         "objects": [
             {"name": "PlaneSelection", "tag": "GameController",
-             "components": [{"type": "ZebPlayerSelection", "PlayerList": planes, "PlayersPrice": PLANE_PRICES,
+             "components": [{"type": "ZebPlayerSelection", "PlayerList": planes, "PlayersPrice": prices,
                              "totalEarningTxt": "Canvas/Coins", "PlayerPrice": "Canvas/Price",
                              "playButton": "Canvas/Play", "Lock": "Canvas/Lock", "BuyButton": "Canvas/Buy",
                              "RewardButton": "Canvas/Video", "insuficientCash": "Canvas/InsufficientCash",
-                             "MainMenu": "MainAeroPlane"}]},
+                             "chosenMark": "Canvas/Chosen", "MainMenu": "MainAeroPlane"}]},
             showroom_camera(),
             {"name": "Showroom", "position": [0, 2, 10],
              "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
                            "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
-                          for i in range(len(PLANE_PRICES))]},
+                          for i in range(len(prices))]},
             {"name": "Canvas", "tag": "UI",
              "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
                             {"type": "BackKey",
@@ -401,7 +411,15 @@ def plane_selection():
                  # Below the top banner's strip, between the "?" and "+100 coins" buttons.
                  label("Title", "Choose your plane", (0.5, 0.8), size=(600, 80)),
                  *balance("$ 0"),
-                 label("Price", "$0", (0.5, 0.25), size=(300, 60)),
+                 label("Price", "Free", (0.5, 0.25), size=(300, 60)),
+                 # The player's plane: a gold check and "Your plane" beside what it costs.
+                 {"name": "Chosen", "tag": "UI", "active": False,
+                  "components": [rect([0.5, 0.25], [215, 0], [250, 60])],
+                  "children": [{"name": "Check", "tag": "UI",
+                                "components": [rect([0, 0.5], [24, 0], [44, 44]),
+                                               {"type": "Image", "color": [1, 0.85, 0.2, 1], "sprite": "check"}]},
+                               dict(label("Label", "Your plane", (0, 0.5), (130, 0), size=(190, 60), font=30),
+                                    )]},
                  button("Previous", [call("PlaneSelection", screen + "Previousplayer")], (0.1, 0.5), size=(120, 120),
                         text="<"),
                  button("Next", [call("PlaneSelection", screen + "NextPlayer")], (0.9, 0.5), size=(120, 120),
@@ -423,8 +441,7 @@ def plane_selection():
                   "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL),
                                  {"type": "Button", "onClick": [call("Canvas/InfoPanel", "PanelToggle.Hide")]},
                                  {"type": "PanelToggle"}],
-                  "children": [label("Text", "Planes are bought with coins from missions, or unlocked by a video.",
-                                     size=(660, 200))]},
+                  "children": [label("Text", info, size=(660, 200))]},
                  {"name": "InsufficientCash", "tag": "UI", "active": False,
                   "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL)],
                   "children": [label("Text", "Not enough coins for this plane.", (0.5, 0.65), size=(660, 80)),
@@ -460,9 +477,15 @@ def with_click_sounds(scene):
 
 
 def main():
-    for name, scene in (("Boot", with_click_sounds(boot())), ("MainAeroPlane", with_click_sounds(menu())),
-                        ("PlaneSelection", with_click_sounds(plane_selection()))):
-        with open(os.path.join(ROOT, name + ".json"), "w") as f:
+    fixture = with_click_sounds(plane_selection(FIXTURE_PLANE_PRICES))
+    fixture["comment"] = ("Written by tools/make_shell_scenes.py: a test fixture, the plane selection screen with "
+                          "eight planes (the shipped one has six).")
+    for folder, name, scene in ((ROOT, "Boot", with_click_sounds(boot())),
+                                (ROOT, "MainAeroPlane", with_click_sounds(menu())),
+                                (ROOT, "PlaneSelection", with_click_sounds(plane_selection())),
+                                (FIXTURES, "PlaneSelectionEightPlanes", fixture)):
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, name + ".json"), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")
 

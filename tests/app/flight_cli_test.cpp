@@ -3,12 +3,15 @@
 // counts down to a fail; the fail panel says why the flight ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/wait.h>
 
+#include "engine/math.h"
 #include "support/test_world.h"
 
 namespace sky {
@@ -102,6 +105,60 @@ TEST_F(FlightCli, FlyingIntoTheGroundSaysSo) {
     fly(kTiltStraight + "3 key up down\n", 12);
     EXPECT_TRUE(active("Canvas/FailPanel"));
     EXPECT_EQ(text("Canvas/FailPanel/Title"), "Crashed into the ground");
+}
+
+Vec3 vec(const nlohmann::json& a) { return Vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>()); }
+Quat quat(const nlohmann::json& a) { return Quat(a[3].get<float>(), a[0].get<float>(), a[1].get<float>(), a[2].get<float>()); }
+
+// Whether the segment from `a` to `b`, in a box's own frame, passes through the box.
+bool segmentCrossesBox(Vec3 a, Vec3 b, Vec3 half) {
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float d = b[k] - a[k];
+        if (std::abs(d) < 1e-6f) {
+            if (std::abs(a[k]) > half[k]) return false;
+            continue;
+        }
+        float u = (-half[k] - a[k]) / d, v = (half[k] - a[k]) / d;
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The autopilot flies the second level's plane into its tower: after the crash the camera
+// stands outside the tower and nothing of it stands between the camera and the explosion,
+// which is in front of the camera.
+TEST_F(FlightCli, AfterATowerCrashTheCameraFilmsTheExplosionFromOutside) {
+    level(0, 1);
+    ASSERT_EQ(run("--headless --scene AircraftPropeller4Axis --crash-test --seconds 60 --dump '" +
+                  (dir / "w.json").string() + "'"),
+              3);
+    dump = nlohmann::json::parse(slurp(dir / "w.json"), nullptr, false);
+    ASSERT_TRUE(dump.is_object());
+    EXPECT_EQ(text("Canvas/FailPanel/Title"), "Crashed into a tower");
+
+    const Vec3 cam = vec(object("CameraRig")["position"]);
+    const Vec3 blast = vec(object("Explosion1")["position"]);
+    const Vec3 forward = quat(object("CameraRig")["rotation"]) * Vec3(0, 0, 1);
+    EXPECT_GT(glm::dot(forward, glm::normalize(blast - cam)), std::cos(glm::radians(25.0f)))
+        << "the explosion is in view";
+    int towers = 0;
+    for (const auto& o : dump["objects"]) {
+        const std::string path = o["path"];
+        if (path.find("Building") == std::string::npos || !o.value("activeInHierarchy", false)) continue;
+        ++towers;
+        const Quat inverse = glm::inverse(quat(o["rotation"]));
+        const Vec3 at = vec(o["position"]);
+        const Vec3 half(30.0f, 60.0f, 30.0f);  // the tower's collider
+        const Vec3 c = inverse * (cam - at), e = inverse * (blast - at);
+        EXPECT_FALSE(std::abs(c.x) <= half.x && std::abs(c.y) <= half.y && std::abs(c.z) <= half.z)
+            << "the camera is inside " << path;
+        EXPECT_FALSE(segmentCrossesBox(c, e, half)) << path << " hides the explosion";
+    }
+    EXPECT_GE(towers, 1);
 }
 
 // One panel at a time: on the fail panel the pause and settings buttons are gone, and a

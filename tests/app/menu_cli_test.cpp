@@ -178,25 +178,33 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     }
 }
 
+// The plane selection screen with eight planes, written by the shell scenes' tool beside the
+// shipped one (which has six): the rules for planes from index 6 on.
+std::string eightPlanes() {
+    return "'" + (std::filesystem::path(SKY_SOURCE_DIR) / "tests/fixtures/scenes/PlaneSelectionEightPlanes.json").string() +
+           "'";
+}
+
 TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     // A fresh install opens on plane 0 with the play button; the flags are written.
-    Outcome r = play("--scene PlaneSelection", "", 0.2);
+    Outcome r = play("--scene " + eightPlanes(), "", 0.2);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(active("Showroom/Plane0"));
     for (int i = 1; i < 8; ++i) EXPECT_FALSE(active("Showroom/Plane" + std::to_string(i)));
     EXPECT_TRUE(active("Canvas/Play"));
     EXPECT_FALSE(active("Canvas/Lock"));
-    EXPECT_EQ(object("Canvas/Price")->at("text"), "$0");
+    EXPECT_EQ(object("Canvas/Price")->at("text"), "Free");
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(dump["store"]["Player" + std::to_string(i)], 1);
 
     // Out to plane 7, which is always locked: buying refuses; then back to plane 2 and fly it.
     std::ostringstream s;
     for (int i = 0; i < 8; ++i) s << 0.5 + 0.1 * i << " click Canvas/Next\n";
     s << "1.5 click Canvas/Buy\n1.6 click Canvas/Play\n";
-    r = play("--scene PlaneSelection", s.str(), 1.7);
+    r = play("--scene " + eightPlanes(), s.str(), 1.7);
     EXPECT_TRUE(active("Showroom/Plane7"));
     EXPECT_TRUE(active("Canvas/Lock") && active("Canvas/Buy") && active("Canvas/Video"));
     EXPECT_FALSE(active("Canvas/Play"));
+    EXPECT_FALSE(active("Canvas/Chosen"));
     EXPECT_TRUE(active("Canvas/InsufficientCash"));
     EXPECT_EQ(object("Canvas/Price")->at("text"), "$12000");
     EXPECT_EQ(occurrences(r.out, "hello insu"), 1u);  // Play had gone with the lock
@@ -205,7 +213,7 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     s << "2 click Canvas/InsufficientCash/Ok\n";
     for (int i = 0; i < 5; ++i) s << 2.1 + 0.1 * i << " click Canvas/Previous\n";
     s << "3 click Canvas/Play\n3.5 click Canvas/Back\n";
-    r = play("--scene PlaneSelection", s.str(), 4);
+    r = play("--scene " + eightPlanes(), s.str(), 4);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Player selected :2"), std::string::npos) << r.out;
     EXPECT_EQ(pref("Player"), 2);
@@ -214,11 +222,47 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
 
     // The saved plane shows again; one forward step then shows plane 1.
     run(data() + " prefs set Player 3");
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.2);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.2);
     EXPECT_TRUE(active("Showroom/Plane3"));
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.7);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.7);
     EXPECT_TRUE(active("Showroom/Plane1"));
     EXPECT_FALSE(active("Showroom/Plane3"));
+}
+
+TEST_F(MenuCli, EveryShippedPlaneIsFreeToFlyAndTheChosenOneIsMarkedAndOnTheMenu) {
+    // The shipped list: six planes, each one shown with "Free" and the play button, never a
+    // lock, a buy or a video button; a fresh install's plane 0 carries the mark.
+    std::ostringstream s;
+    for (int i = 0; i < 6; ++i) s << 0.5 + 0.5 * i << " click Canvas/Next\n";
+    for (int shown = 0; shown < 6; ++shown) {
+        Outcome r = play("--scene PlaneSelection", s.str(), 0.3 + 0.5 * shown);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string plane = "Showroom/Plane" + std::to_string(shown);
+        EXPECT_TRUE(active(plane)) << plane;
+        EXPECT_EQ(object("Canvas/Price")->at("text"), "Free") << plane;
+        EXPECT_TRUE(active("Canvas/Play")) << plane;
+        EXPECT_FALSE(active("Canvas/Lock") || active("Canvas/Buy") || active("Canvas/Video")) << plane;
+        EXPECT_EQ(active("Canvas/Chosen"), shown == 0) << plane;
+    }
+    EXPECT_EQ(count("Showroom/Plane6"), 0) << "no plane that cannot be had";
+
+    // "Fly this plane" on plane 4: the mark moves to it, and the menu's plane is that plane.
+    const std::string fly = "0.5 click Canvas/Next\n0.6 click Canvas/Next\n0.7 click Canvas/Next\n"
+                            "0.8 click Canvas/Next\n1 click Canvas/Play\n";
+    Outcome r = play("--scene PlaneSelection", fly, 0.95);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_FALSE(active("Canvas/Chosen")) << "not chosen yet";
+    r = play("--scene PlaneSelection", fly, 1.2);
+    EXPECT_TRUE(active("Canvas/Chosen"));
+    EXPECT_EQ(object("Canvas/Chosen/Label")->at("text"), "Your plane");
+    r = play("--scene PlaneSelection", fly + "1.5 click Canvas/Back\n", 2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_EQ(object("MenuPlane")->at("mesh"), "plane_4");
+    // Back on the screen it opens on that plane, marked.
+    r = play("--scene PlaneSelection", "", 0.2);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_TRUE(active("Canvas/Chosen"));
 }
 
 TEST_F(MenuCli, TheMenuReachesThePlanesAndTheChosenPlaneFliesInTheLevel) {

@@ -230,6 +230,7 @@ const UiPainter::SpriteCell UiPainter::kSprites[] = {
 };
 
 bool UiPainter::knownSprite(std::string_view name) {
+    if (name == "glow") return true;
     for (const SpriteCell& s : kSprites)
         if (name == s.name) return true;
     return false;
@@ -370,6 +371,22 @@ void UiPainter::disc(Vec2 c, float radius, Vec4 color) {
 }
 
 bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount) {
+    if (name == "glow") {
+        // A glow along the edges, fading inwards in bands: the screen lights up at its rim and
+        // leaves the middle, where the player looks, clear.
+        constexpr int kBands = 6;
+        const float band = std::min(r.size.x, r.size.y) * 0.14f / kBands;
+        for (int k = 0; k < kBands; ++k) {
+            const float inset = band * static_cast<float>(k);
+            const Vec4 c(Vec3(color), color.a * (1.0f - static_cast<float>(k) / kBands));
+            const Vec2 lo = r.min + Vec2(inset), hi = r.max() - Vec2(inset);
+            fill(Rect{lo, Vec2(hi.x - lo.x, band)}, c);
+            fill(Rect{Vec2(lo.x, hi.y - band), Vec2(hi.x - lo.x, band)}, c);
+            fill(Rect{Vec2(lo.x, lo.y + band), Vec2(band, hi.y - lo.y - 2.0f * band)}, c);
+            fill(Rect{Vec2(hi.x - band, lo.y + band), Vec2(band, hi.y - lo.y - 2.0f * band)}, c);
+        }
+        return true;
+    }
     for (const SpriteCell& s : kSprites) {
         if (name != s.name) continue;
         if (s.kind == SpriteKind::Picture) return picture(name, r, color);

@@ -41,6 +41,10 @@ void registerEquipmentTypes() {
     cam.field("target", &AutoCam::target).field("offset", &AutoCam::offset);
     bounded(cam, "moveSpeed", &AutoCam::moveSpeed, 0.0f, false);
     bounded(cam, "turnSpeed", &AutoCam::turnSpeed, 0.0f, false);
+    bounded(cam, "lookAhead", &AutoCam::lookAhead, 0.0f, false);
+    bounded(cam, "maxLookAhead", &AutoCam::maxLookAhead, 0.0f, false);
+    bounded(cam, "clearance", &AutoCam::clearance, 0.0f, false);
+    cam.field("minHeight", &AutoCam::minHeight).field("watchOffset", &AutoCam::watchOffset);
 
     auto mover = r.add<PathMover>("PathMover");
     mover.field("path", &PathMover::path).field("loop", &PathMover::loop);

@@ -183,6 +183,7 @@ void registerGameplayTypes() {
         .field("arrow", &M::arrow)
         .field("distance", &M::distance)
         .field("notice", &M::notice)
+        .field("flash", &M::flash)
         .field("blockers", &M::blockers)
         .field("wrongWaySign", &M::wrongWaySign)
         .field("waterButton", &M::waterButton)

@@ -156,6 +156,7 @@ void MissionProgress::follow(double now) {
             }
             if (o.done) {
                 o.doneAt = now;
+                if (o.kind == Kind::Gate) flashAt_ = now;
                 if (o.kind == Kind::Balloon) play(bursts, burstTurn_, o.at);
                 if (o.kind == Kind::Coin) play(sparkles, sparkleTurn_, o.at);
             }
@@ -248,6 +249,12 @@ void MissionProgress::showPointer(GameObject& plane) {
     rect->anchoredPosition = at;
     if (Image* a = arrow.get()) a->rotation = degrees;
     if (Text* t = distance.get()) {
+        // The distance reads clear of the mark: above the arrow over it, on the screen's side
+        // of the arrow at the edge.
+        if (auto* r = t->gameObject().getComponent<UiRect>()) {
+            const float a = (degrees + 90.0f) * kDeg2Rad;
+            r->anchoredPosition = inView ? Vec2(0.0f, 52.0f) : Vec2(std::cos(a), std::sin(a)) * -62.0f + Vec2(0.0f, 8.0f);
+        }
         const int metres = static_cast<int>(std::lround(glm::length(target - plane.transform().position())));
         if (metres != shownMetres_) {
             shownMetres_ = metres;
@@ -288,6 +295,15 @@ void MissionProgress::showZones(double now) {
     label->gameObject().setActive(now < noticeUntil_);
 }
 
+void MissionProgress::showFlash(double now) {
+    Image* glow = flash.get();
+    if (!glow) return;
+    if (flashAlpha_ == 0.0f) flashAlpha_ = glow->color.a;
+    const float u = flashAt_ < 0.0 ? 1.0f : clamp01(static_cast<float>(now - flashAt_) / kFlashSeconds * 2.0f);
+    glow->gameObject().setActive(u < 1.0f);
+    glow->color.a = flashAlpha_ * (1.0f - u) * (1.0f - u);
+}
+
 bool MissionProgress::hidden(GameObject* plane) const {
     if (!plane || !plane->activeInHierarchy() || DidaHandler::iswin) return true;  // a cut-scene, a win
     if (const auto* input = plane->getComponent<AeroplaneUserControl4Axis>(); input && !input->enabled())
@@ -315,6 +331,7 @@ void MissionProgress::onUpdate() {
     if (hide) return;
     showCounters(now);
     showPointer(*plane);
+    showFlash(now);
 }
 
 }  // namespace sky

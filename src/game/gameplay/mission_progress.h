@@ -28,6 +28,7 @@ public:
     Ref<Image> arrow;                 // turned towards the objective
     Ref<Text> distance;
     Ref<Text> notice;                 // a zone's start and end, for a few seconds
+    Ref<Image> flash;                 // the screen's glow as a gate is passed
     // Open panels under which none of it makes sense (pause, steering choice, results, loading).
     std::vector<Ref<GameObject>> blockers;
     // The flight's signs it reacts to: the wrong-way warning and the water button.
@@ -66,6 +67,7 @@ private:
     void showCounters(double now);
     void showPointer(GameObject& plane);
     void showZones(double now);
+    void showFlash(double now);
     void play(std::vector<Ref<GameObject>>& pool, size_t& turn, Vec3 at);
     bool hidden(GameObject* plane) const;
 
@@ -80,6 +82,8 @@ private:
     size_t burstTurn_ = 0, sparkleTurn_ = 0;
     bool wrongWayShown_ = false, waterShown_ = false;
     double noticeUntil_ = -1.0;
+    double flashAt_ = -1.0;
+    float flashAlpha_ = 0.0f;
     Vec4 wrongWayColor_{1.0f};
 };
 
