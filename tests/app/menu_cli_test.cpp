@@ -311,6 +311,53 @@ TEST_F(MenuCli, TiltSettingsAreSavedUnderTheirOwnKeys) {
     EXPECT_EQ(object("Canvas/SettingPanel/InvertPitch/Label")->at("text"), "Invert pitch: on");
 }
 
+TEST_F(MenuCli, TheSettingsShowTheirStateAndKeepItAcrossRestarts) {
+    const std::string panel = "Canvas/SettingPanel/";
+    auto marked = [&](const std::string& button) { return active(panel + button + "/Mark"); };
+    // First run: sound off, tilt, invert pitch, sensitivity two steps up.
+    Outcome r = play("--scene MainAeroPlane",
+                     "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOff\n"
+                     "0.7 click Canvas/SettingPanel/Tilt\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+                     "0.9 click Canvas/SettingPanel/SensitivityUp\n1.0 click Canvas/SettingPanel/SensitivityUp\n",
+                     1.2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_EQ(dump["store"]["Sound"], 0);
+
+    // Second run on the same data: the panel opens showing what was left, the music stays off.
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(marked("Tilt"));
+    EXPECT_FALSE(marked("Buttons"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 150);
+    EXPECT_EQ(object(panel + "Sensitivity")->at("text"), "Tilt sensitivity 150%");
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: on");
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_FALSE(active("SoundController"));
+
+    // Turned back, the third run shows the other sides and plays the music.
+    r = play("--scene MainAeroPlane",
+             "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOn\n"
+             "0.7 click Canvas/SettingPanel/Buttons\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+             "0.9 click Canvas/SettingPanel/SensitivityDown\n",
+             1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOn"));
+    EXPECT_FALSE(marked("SoundOff"));
+    EXPECT_TRUE(marked("Buttons"));
+    EXPECT_FALSE(marked("Tilt"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 125);
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: off");
+    EXPECT_FALSE(dump["sound"]["muted"].get<bool>());
+    EXPECT_TRUE(active("SoundController"));
+}
+
 TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     struct Case {
         std::string profile;
