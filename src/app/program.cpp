@@ -1,6 +1,7 @@
 // The skyward program: the command line, the prefs and content-check commands, and the
 // choice of back end (headless, or the desktop window).
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "app/headless.h"
 #include "engine/scene_manager.h"
