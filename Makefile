@@ -46,12 +46,14 @@ test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
 # The tests that cross threads (the ad and consent clients' own threads, the analytics
-# client, the store's background sync), under ThreadSanitizer.
+# client, the store's background sync), under ThreadSanitizer. The store's tests link the
+# engine alone, so they are in sky_engine_tests; the others in sky_tests.
 test-threads: deps
 	$(call fresh,tsan)
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target sky_tests
-	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*:StoreSharing*' --gtest_brief=1
+	cmake --build --preset tsan -j $(JOBS) --target sky_tests sky_engine_tests
+	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*' --gtest_brief=1
+	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
 
 # Opens the game's window where there is a display; where there is none, flies the
 # headless demo of the test scene instead. Either way it says which. It builds the game

@@ -9,6 +9,7 @@
 
 #include "app/pictures.h"
 #include "app/session.h"
+#include "app/stop_signals.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -42,6 +43,7 @@ int runHeadless(const Options& options) {
     if (!session.open()) return 2;
     World& world = session.world();
 
+    StopSignals stop;  // after the offscreen window, whose driver puts in handlers of its own
     int code = 0;
     bool shotsWritten = true;
     while (!session.finished(code)) {
@@ -49,6 +51,12 @@ int runHeadless(const Options& options) {
         if (pictures) {
             pictures->draw(world);
             for (auto& file : session.takeScreenshots()) shotsWritten = writeShot(*pictures, file) && shotsWritten;
+        }
+        if (const int signal = StopSignals::received()) {
+            std::fprintf(stderr, "skyward: stopped by signal %d after frame %llu\n", signal,
+                         static_cast<unsigned long long>(world.time().frameCount));
+            code = StopSignals::exitCode(signal);
+            break;
         }
     }
     if (pictures && !options.screenshot.empty()) {

@@ -307,8 +307,6 @@ std::vector<DamageCase> damageCases() {
              for (char& c : file) c = char(random());
          },
          {}},
-        {"torn last record", [](std::string& file) { file.resize(file.size() - 3); },
-         {{"Coins", -40}, {"Level", 2}, {"Mode2_unlocked", 1}, {"TotalEarning", 1200}}},
         {"flipped value byte in a middle record",
          [](std::string& file) { file[keyOffset(file, "Mode2_unlocked") + 14] ^= 0x01; },
          {{"BestTime", INT32_MAX}, {"Coins", -40}, {"Level", 2}, {"TotalEarning", 1200}}},
@@ -380,6 +378,77 @@ TEST_F(KeyValueStoreTest, EveryDamagedCopyIsKept) {
     EXPECT_EQ(readFile(storeFile().string() + ".damaged-1"), first);
     EXPECT_EQ(readFile(storeFile().string() + ".damaged-2"), second);
     EXPECT_TRUE(store->entries().empty());
+}
+
+// A kill in the middle of a write leaves the last record cut short: its value was never
+// acknowledged, so it goes with one line, no copy is kept, and every whole record stays.
+TEST_F(KeyValueStoreTest, ATornLastRecordIsDroppedWithOneLineAndNoCopy) {
+    const Entries before = {{"Coins", -40}, {"Level", 2}, {"Mode2_unlocked", 1}, {"TotalEarning", 1200}};
+    for (size_t cut : {size_t(1), size_t(3), size_t(10), size_t(18)}) {  // the record is 19 bytes
+        SCOPED_TRACE("cut " + std::to_string(cut));
+        fs::remove_all(storeFile().parent_path());
+        reports.clear();
+        {
+            auto store = open();
+            for (const auto& [key, value] : kSaved) store->setInt(key, value);
+        }
+        const std::string whole = readFile(storeFile());
+        writeFile(storeFile(), whole.substr(0, whole.size() - cut));
+        {
+            auto store = open();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find("cut short"), std::string::npos) << reports[0];
+            EXPECT_NE(reports[0].find("dropped its last " + std::to_string(19 - cut) + " bytes"), std::string::npos)
+                << reports[0];
+            EXPECT_EQ(store->entries(), before);
+            store->setInt("After", 7);
+        }
+        EXPECT_FALSE(fs::exists(storeFile().string() + ".damaged-1"));
+        Entries expected = before;
+        expected.insert(expected.begin(), {"After", 7});
+        EXPECT_EQ(open()->entries(), expected);
+        EXPECT_EQ(reports.size(), 1u) << "the store still ends badly";
+    }
+}
+
+// A record cut short with whole records after it is damage, not a torn end: its length field
+// is wrong. That is kept aside like any other damage.
+TEST_F(KeyValueStoreTest, ACutRecordFollowedByGoodOnesIsDamage) {
+    {
+        auto store = open();
+        for (const auto& [key, value] : kSaved) store->setInt(key, value);
+    }
+    std::string file = readFile(storeFile());
+    const size_t key = keyOffset(file, "Mode2_unlocked");
+    file[key - 1] = char(0x03);  // key length 3 x 256 + 14: runs past the end of the file
+    writeFile(storeFile(), file);
+    auto store = open();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("kept a copy"), std::string::npos) << reports[0];
+    EXPECT_EQ(readFile(storeFile().string() + ".damaged-1"), file);
+    EXPECT_EQ(store->getInt("BestTime"), INT32_MAX);  // the records after it are read
+}
+
+// Damage after damage keeps only the newest few copies, so repeated faults cannot fill the folder.
+TEST_F(KeyValueStoreTest, OnlyTheNewestDamagedCopiesAreKept) {
+    std::vector<std::string> damaged;
+    for (int i = 1; i <= 6; ++i) {
+        open()->setInt("Level", i);
+        damaged.push_back(readFile(storeFile()) + "damage number " + std::to_string(i));
+        writeFile(storeFile(), damaged.back());
+        auto store = open();
+        EXPECT_EQ(store->getInt("Level"), i);
+    }
+    ASSERT_EQ(reports.size(), 6u);
+    EXPECT_NE(reports[5].find(".damaged-6"), std::string::npos) << reports[5];
+    for (int n = 1; n <= 6; ++n) {
+        const fs::path copy = storeFile().string() + ".damaged-" + std::to_string(n);
+        if (n <= 3) {
+            EXPECT_FALSE(fs::exists(copy)) << copy;
+        } else {
+            EXPECT_EQ(readFile(copy), damaged[size_t(n - 1)]) << copy;
+        }
+    }
 }
 
 // --- Killed while writing ---

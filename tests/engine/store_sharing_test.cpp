@@ -94,7 +94,10 @@ TEST_F(StoreSharing, TwoProcessesWritingOneFolderThroughCompactionsLoseNothing) 
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     ASSERT_EQ(::stat((folder / "prefs.db").c_str(), &st), 0);
-    EXPECT_NE(st.st_ino, firstFile) << "no compaction happened";
+    // A compaction gives the file a new inode (whose number the file system may hand out
+    // again) and leaves it far smaller than every record appended.
+    const off_t appended = off_t(2 * kKeys * kRounds * longKey("game", 0).size());
+    EXPECT_TRUE(st.st_ino != firstFile || st.st_size < appended) << "no compaction happened";
 
     auto store = open();
     EXPECT_TRUE(reports.empty()) << reports[0];

@@ -12,8 +12,9 @@ namespace sky {
 
 namespace {
 
-// Networks that the simulated mediation picks its ads from.
-constexpr const char* kNetworks[] = {"AppLovin", "Google AdMob", "Unity Ads", "ironSource", "Mintegral"};
+// Networks that the simulated mediation picks its ads from: names of its own, so a record of
+// an ad never passes for one a real network served.
+constexpr const char* kNetworks[] = {"SimNet A", "SimNet B", "SimNet C", "SimNet D", "SimNet E"};
 constexpr size_t kNetworkCount = sizeof(kNetworks) / sizeof(kNetworks[0]);
 
 std::string failureMessage(int code) {
@@ -66,8 +67,10 @@ void SimulatedMediation::record(double due, std::string event, const std::string
 }
 
 void SimulatedMediation::setFocusLater(bool focused) {
-    Application* app = &world_.app();
-    world_.dispatcher().post([app, focused] { app->setFocus(focused); });
+    // Applied with the overlays on the main thread (refreshOverlays), so the focus moves in
+    // the frame the ad comes up or goes, before the game's own work of that frame, and
+    // reaches the game even while a full-screen ad holds its frames.
+    focusWanted_.store(focused ? 1 : 0);
 }
 
 // ---- set-up ------------------------------------------------------------------------------
@@ -472,6 +475,7 @@ void SimulatedMediation::refreshOverlays() {
         }
     }
     syncAdOverlays(world_.app().overlays(), std::move(up), overlaysUp_);
+    if (const int focus = focusWanted_.exchange(-1); focus >= 0) world_.app().setFocus(focus == 1);
 }
 
 void SimulatedMediation::clickAdView(const std::string& adUnitId) {

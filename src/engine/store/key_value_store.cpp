@@ -186,7 +186,9 @@ struct Damage {
     std::string what;  // empty when the file is healthy
     size_t extraPlaces = 0;
     uint32_t newerVersion = 0;  // set when a newer game wrote the file: nothing is read
-    bool tornAtEnd = false;     // the first fault is a record cut short by the end of the file
+    // The one fault is a record cut short by the end of the file, nothing after it: what a
+    // kill in the middle of a write leaves, a value that was never acknowledged.
+    bool tornAtEnd = false;
 };
 
 // Replays the records of `file` from `at` on; `apply(key, value)` takes each good one.
@@ -207,6 +209,7 @@ void replayRecords(Bytes file, size_t at, Damage& damage, Apply&& apply) {
             ++damage.extraPlaces;
         }
         at = resync(file, at + 1);
+        if (at < file.size()) damage.tornAtEnd = false;  // good records follow: not a cut-off end
     }
 }
 
@@ -277,30 +280,68 @@ bool sameBytes(const std::filesystem::path& copy, Bytes bytes) {
     return read && whole && other.size() == bytes.size() && std::equal(other.begin(), other.end(), bytes.begin());
 }
 
-// Keeps the damaged file under a name no earlier copy uses; its bytes are never touched again.
-// A copy of the very same bytes made by an earlier start (when the repair could not be
-// written) is reused, so a store that cannot be rewritten is not copied again at every start.
-// The store file itself stays in place until a clean one replaces it, so a kill on the way
-// leaves the damaged store to be repaired again at the next start.
+constexpr int kKeptDamagedCopies = 3;  // the newest few; older ones go, so crashes cannot fill the folder
+
+// The numbers N of the `prefs.db.damaged-N` copies beside `path`, in rising order.
+std::vector<uint64_t> damagedCopyNumbers(const std::filesystem::path& path) {
+    const std::string prefix = path.filename().string() + ".damaged-";
+    std::vector<uint64_t> numbers;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 9) continue;
+        uint64_t n = 0;
+        bool digits = true;
+        for (char c : std::string_view(name).substr(prefix.size())) {
+            digits = digits && c >= '0' && c <= '9';
+            n = n * 10 + uint64_t(c - '0');
+        }
+        if (digits && n > 0) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+std::filesystem::path damagedCopyPath(const std::filesystem::path& path, uint64_t n) {
+    std::filesystem::path copy = path;
+    copy += ".damaged-" + std::to_string(n);
+    return copy;
+}
+
+// Keeps the damaged file under a number above every earlier copy's; its bytes are never
+// touched again. A copy of the very same bytes made by an earlier start (when the repair could
+// not be written) is reused, so a store that cannot be rewritten is not copied again at every
+// start. Only the newest kKeptDamagedCopies copies stay. The store file itself stays in place
+// until a clean one replaces it, so a kill on the way leaves the damaged store to be repaired
+// again at the next start.
 std::filesystem::path keepAside(const std::filesystem::path& path, Bytes bytes, bool whole, bool& already,
                                 std::string& error) {
     already = false;
     struct stat original {};
     const bool haveOriginal = ::stat(path.c_str(), &original) == 0;
-    for (int n = 1; n < 100000; ++n) {
-        std::filesystem::path copy = path;
-        copy += ".damaged-" + std::to_string(n);
+    const std::vector<uint64_t> earlier = damagedCopyNumbers(path);
+    for (uint64_t n : earlier) {
+        const std::filesystem::path copy = damagedCopyPath(path, n);
         struct stat st {};
-        if (::lstat(copy.c_str(), &st) == 0) {
-            const bool sameFile = haveOriginal && st.st_dev == original.st_dev && st.st_ino == original.st_ino;
-            if (sameFile || (S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size() && whole &&
-                             sameBytes(copy, bytes))) {
-                already = true;
-                return copy;
-            }
-            continue;
+        if (::lstat(copy.c_str(), &st) != 0) continue;
+        const bool sameFile = haveOriginal && st.st_dev == original.st_dev && st.st_ino == original.st_ino;
+        if (sameFile ||
+            (S_ISREG(st.st_mode) && uint64_t(st.st_size) == bytes.size() && whole && sameBytes(copy, bytes))) {
+            already = true;
+            return copy;
         }
-        if (::link(path.c_str(), copy.c_str()) == 0) return copy;
+    }
+    std::filesystem::path kept;
+    for (uint64_t n = earlier.empty() ? 1 : earlier.back() + 1; kept.empty(); ++n) {
+        if (n > 999999999) {
+            error = "too many earlier copies";
+            return {};
+        }
+        const std::filesystem::path copy = damagedCopyPath(path, n);
+        if (::link(path.c_str(), copy.c_str()) == 0) {
+            kept = copy;
+            break;
+        }
         if (errno == EEXIST) continue;
         if (!whole) {  // no hard links, and too big to copy from memory
             error = errorText(errno);
@@ -316,13 +357,17 @@ std::filesystem::path keepAside(const std::filesystem::path& path, Bytes bytes, 
         const bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fdatasync(fd) == 0;
         const int err = errno;
         ::close(fd);
-        if (written) return copy;
-        ::unlink(copy.c_str());
-        error = errorText(err);
-        return {};
+        if (!written) {
+            ::unlink(copy.c_str());
+            error = errorText(err);
+            return {};
+        }
+        kept = copy;
     }
-    error = "too many earlier copies";
-    return {};
+    // The new copy is in place; only now do the oldest go.
+    const std::vector<uint64_t> all = damagedCopyNumbers(path);
+    for (size_t i = 0; i + kKeptDamagedCopies < all.size(); ++i) ::unlink(damagedCopyPath(path, all[i]).c_str());
+    return kept;
 }
 
 // A name no other process or compaction uses: two processes on one folder must never
@@ -596,6 +641,17 @@ void KeyValueStore::openLocked(bool& writable) {
         damageText = "store file " + path_.string() + " is damaged at byte " + std::to_string(damage.offset) +
                      " (" + damage.what + ")";
         if (damage.extraPlaces > 0) damageText += " and in " + std::to_string(damage.extraPlaces) + " more places";
+    }
+    if (writable && whole && damage.tornAtEnd) {
+        // A kill in the middle of a write: the cut-off record was never acknowledged, so it
+        // is dropped, and nothing is kept aside.
+        if (::ftruncate(fd, off_t(damage.offset)) == 0) {
+            report("prefs: store file " + path_.string() + " ended in a record cut short at byte " +
+                   std::to_string(damage.offset) + " (a write stopped halfway); dropped its last " +
+                   std::to_string(bytes.size() - damage.offset) + " bytes; " + recovered);
+            adoptFd(fd, damage.offset);
+            return;
+        }
     }
     if (!writable) {
         ::close(fd);

@@ -4,7 +4,9 @@
 #include "engine/physics/physics_components.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/equipment/auto_cam.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
 #include "game/state/saved_settings.h"
@@ -32,14 +34,8 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     DidaHandler* director = DidaHandler::instance.get();
 
     if (tag == "Untagged" || tag == "failpoint") {
-        world().log().info("blast");
-        activate(explosionParticles);
-        activate(explosionParticles1);
-        if (auto* input = getComponent<AeroplaneUserControl4Axis>()) input->setEnabled(false);
-        silenceEngine();
-        setSlideToZero();
-        activate(Can, false);
-        invoke("wait", 2.0f);
+        const CrashCause* cause = touched.getComponent<CrashCause>();
+        Crash(cause && !cause->reason.empty() ? cause->reason : std::string(kDefaultReason));
     }
     if (tag == "Coin") {
         if (AudioSource* chime = touched.getComponent<AudioSource>()) chime->PlayOneShot(chime->clip);
@@ -79,13 +75,61 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     }
 }
 
-void PlaneExplosionController::wait() { activate(GameFailPanel); }
+// The explosion stays where the plane hit, a few metres back along its flight (outside what
+// it flew into), and the camera turns to film it from where it stands.
+void PlaneExplosionController::markImpact() {
+    Vec3 back(0.0f);
+    if (const RigidBody* body = getComponent<RigidBody>()) {
+        const Vec3 v = body->velocity();
+        if (glm::length(v) > 1e-3f) back = -glm::normalize(v) * kImpactSetBack;
+    }
+    const Vec3 impact = transform().position() + back;
+    GameObject* watched = nullptr;
+    for (const Ref<GameObject>& e : {explosionParticles, explosionParticles1}) {
+        GameObject* o = e.get();
+        if (!o || o->transform().parent() == nullptr) continue;
+        o->transform().setParent(nullptr, true);
+        o->transform().setPosition(impact);
+        if (!watched) watched = o;
+    }
+    DidaHandler* director = DidaHandler::instance.get();
+    if (AutoCam* cam = director ? director->_autocam.get() : nullptr)
+        if (watched) cam->Watch(&watched->transform());
+}
+
+void PlaneExplosionController::Crash(const std::string& reason) {
+    world().log().info("blast");
+    reason_ = reason;
+    activate(explosionParticles);
+    activate(explosionParticles1);
+    if (!crashed_) markImpact();
+    if (auto* input = getComponent<AeroplaneUserControl4Axis>()) input->setEnabled(false);
+    silenceEngine();
+    setSlideToZero();
+    activate(Can, false);
+    crashed_ = true;
+    invoke("wait", 2.0f);
+}
+
+bool PlaneExplosionController::panelUp(const Ref<GameObject>& panel) const {
+    const GameObject* p = panel.get();
+    return p && p->activeSelf();
+}
+
+void PlaneExplosionController::wait() {
+    // A flight already won (its completion pending or its panel up) keeps its win: the
+    // plane flying on into something must not put the fail panel over it.
+    if (DidaHandler::iswin || panelUp(GameCompletePanel)) return;
+    if (Text* t = FailReason.get()) t->setText(reason_);
+    activate(GameFailPanel);
+}
 
 void PlaneExplosionController::WinningWait() {
     setSlideToZero();
     silenceEngine();
     if (DidaHandler* director = DidaHandler::instance.get()) director->GameLevelComplete();
-    activate(GameCompletePanel);
+    // One outcome panel at a time: a flight that failed first keeps its fail panel.
+    if (!panelUp(GameFailPanel)) activate(GameCompletePanel);
 }
 
 void PlaneExplosionController::LevelSuccess() {

@@ -2,6 +2,7 @@
 // How a flight ends: reacts to the tags of everything the plane's trigger volume touches
 // (obstacles, coins, finish marks, cut-scene marks, drop zones) and owns the two result
 // panels.
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
@@ -9,6 +10,14 @@
 namespace sky {
 
 class Slider;
+class Text;
+
+// On an obstacle: what the fail panel says when the plane flies into it ("Crashed into a
+// tower"). An obstacle without one reads "Crashed!".
+class CrashCause : public Component {
+public:
+    std::string reason;
+};
 
 class PlaneExplosionController : public Component {
 public:
@@ -22,6 +31,17 @@ public:
     Ref<GameObject> PlayerCam;
     Ref<GameObject> Can;
     Ref<Slider> Slide;
+    // The fail panel's title, set to why the flight ended when the panel opens.
+    Ref<Text> FailReason;
+
+    static constexpr const char* kDefaultReason = "Crashed!";
+
+    // The one way a flight fails: every obstacle contact, the sea and leaving the world
+    // come here. Shows the explosion, takes the controls away and opens the fail panel 2 s
+    // later, titled `reason` (the latest crash's).
+    void Crash(const std::string& reason);
+    bool crashed() const { return crashed_; }
+    const std::string& crashReason() const { return reason_; }
 
     void wait();
     void WinningWait();
@@ -34,6 +54,13 @@ protected:
 private:
     void setSlideToZero();
     void silenceEngine();
+    bool panelUp(const Ref<GameObject>& panel) const;
+    void markImpact();
+
+    static constexpr float kImpactSetBack = 4.0f;  // metres back along the flight
+
+    bool crashed_ = false;
+    std::string reason_ = kDefaultReason;
 };
 
 // On cut-scene objects: the operations that cut-scene end events call.
