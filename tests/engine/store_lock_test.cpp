@@ -257,58 +257,57 @@ TEST_F(StoreLock, WithNoLockToBeHadNothingIsWritten) {
     EXPECT_EQ(readFile(storeFile), before);
 }
 
-// Writers that come and go while the lock file is removed again and again: every value any
-// of them saved is there at the end.
+// A game writing all along (with compactions) and tools that come and go, while the lock
+// file is removed again and again: every value any of them saved is there at the end.
 TEST_F(StoreLock, WritersComingAndGoingWhileTheLockFileIsRemovedLoseNothing) {
-    constexpr int kWriters = 2;
-    constexpr int kRuns = 60;
-    constexpr int kKeys = 12;
-    auto key = [](int writer, int run, int k) {
-        return "w" + std::to_string(writer) + "_r" + std::to_string(run) + "_k" + std::to_string(k) +
-               std::string(400, 'x');  // long records: compactions come often
-    };
-    std::vector<pid_t> loops;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t loop = ::fork();
-        if (loop == 0) {
-            for (int run = 0; run < kRuns; ++run) {
-                const pid_t one = ::fork();
-                if (one == 0) {
-                    KeyValueStore store(folder, [](const std::string&) {});
-                    for (int k = 0; k < kKeys; ++k) store.setInt(key(w, run, k), run);
-                    ::_exit(store.settle() ? 0 : 1);
-                }
-                int status = 0;
-                ::waitpid(one, &status, 0);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ::_exit(2);
-            }
-            ::_exit(0);
-        }
-        loops.push_back(loop);
+    constexpr int kGameKeys = 6;
+    constexpr int kGameRounds = 400;
+    constexpr int kToolRuns = 80;
+    constexpr int kToolKeys = 4;
+    auto key = [](const std::string& owner, int i) { return owner + "_" + std::to_string(i) + std::string(300, 'k'); };
+    const pid_t game = ::fork();
+    if (game == 0) {
+        KeyValueStore store(folder, [](const std::string&) {});
+        for (int round = 1; round <= kGameRounds; ++round)
+            for (int k = 0; k < kGameKeys; ++k) store.setInt(key("game", k), round);
+        ::_exit(store.settle() ? 0 : 1);
     }
-    int removals = 0;
-    for (bool running = true; running;) {
-        removals += ::unlink(lockFile.c_str()) == 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-        running = false;
-        for (pid_t& loop : loops) {
-            if (loop < 0) continue;
+    const pid_t tools = ::fork();
+    if (tools == 0) {
+        for (int run = 0; run < kToolRuns; ++run) {
+            const pid_t one = ::fork();
+            if (one == 0) {
+                KeyValueStore store(folder, [](const std::string&) {});
+                for (int k = 0; k < kToolKeys; ++k) store.setInt(key("tool" + std::to_string(run), k), run + 1);
+                ::_exit(store.settle() ? 0 : 1);
+            }
             int status = 0;
-            if (::waitpid(loop, &status, WNOHANG) == loop) {
+            ::waitpid(one, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    std::vector<pid_t> children = {game, tools};
+    int removals = 0;
+    for (size_t left = children.size(); left > 0;) {
+        removals += ::unlink(lockFile.c_str()) == 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (pid_t& child : children) {
+            int status = 0;
+            if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-                loop = -1;
-            } else {
-                running = true;
+                child = -1;
+                --left;
             }
         }
     }
     EXPECT_GT(removals, 10);
     KeyValueStore store(folder, [](const std::string&) {});
     int lost = 0;
-    for (int w = 0; w < kWriters; ++w)
-        for (int run = 0; run < kRuns; ++run)
-            for (int k = 0; k < kKeys; ++k) lost += store.getInt(key(w, run, k), -1) != run;
-    EXPECT_EQ(lost, 0) << "of " << kWriters * kRuns * kKeys << " values saved";
+    for (int k = 0; k < kGameKeys; ++k) lost += store.getInt(key("game", k), -1) != kGameRounds;
+    for (int run = 0; run < kToolRuns; ++run)
+        for (int k = 0; k < kToolKeys; ++k) lost += store.getInt(key("tool" + std::to_string(run), k), -1) != run + 1;
+    EXPECT_EQ(lost, 0) << "of " << kGameKeys + kToolRuns * kToolKeys << " values";
     EXPECT_EQ(store.getInt("Coins"), 1);
 }
 
