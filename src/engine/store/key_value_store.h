@@ -27,8 +27,10 @@ namespace sky {
 //   `kFlushDelay` plus one disk sync: a background thread syncs the file, and flush()
 //   (focus loss, exit) does it at once.
 // - Several processes may use one folder (the game and a `prefs set`, say): every write
-//   takes a lock on `prefs.db.lock`, first picks up the records the others appended or
-//   the file another one compacted, then appends. No write any of them made is lost.
+//   takes the writers' lock (flocks on `prefs.db.lock` and on the folder), first picks up
+//   the records the others appended or the file another one compacted, then appends. No
+//   write any of them made is lost; with no lock to be had, nothing is written. A value
+//   whose lock is held elsewhere for long waits in memory until it frees.
 //   Reads come from memory, which takes in the others' writes at this process's next
 //   write and, while it only reads, at most `kRefreshEvery` after they were made.
 // - A store file that is a symbolic link stays one: the target is what gets rewritten.
