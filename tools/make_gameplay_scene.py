@@ -11,6 +11,7 @@ import json
 import math
 import os
 import random
+import re
 from collections import namedtuple
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
@@ -401,8 +402,11 @@ def at(corner):
     return [corner, corner]
 
 
-def label(text, size, align="MiddleCenter", color=(1, 1, 1, 1)):
-    return {"type": "Text", "text": text, "fontSize": size, "alignment": align, "color": list(color)}
+def label(text, size, align="MiddleCenter", color=(1, 1, 1, 1), outline=0):
+    c = {"type": "Text", "text": text, "fontSize": size, "alignment": align, "color": list(color)}
+    if outline:
+        c["outline"] = outline  # flight labels over the open sky: an edge that reads on any sky
+    return c
 
 
 def image(color, sprite=""):
@@ -420,13 +424,18 @@ def clicks(*calls):
     return {"type": "Button", "onClick": [{"target": t, "call": c} for t, c in calls]}
 
 
+# What each steering button does to the nose, drawn on it: "UP" pushes the nose down (a full
+# pitch command aims the nose below the horizon), "Down" pulls it up.
+STEERING_ICONS = {"UP": "nose_down", "Down": "nose_up", "Left": "arrow_left", "Right": "arrow_right"}
+
+
 def steering_button(name, corner, center):
     """A 120-pixel steering button hugging a bottom corner, held down to steer."""
     def bind(edge):
         return [{"target": "Controls", "call": "buttonscontroller.%s_pointer%s" % (name, edge)}]
     return ui(name, at(corner), center, [120, 120],
               [{"type": "Button", "onPointerDown": bind("Down"), "onPointerUp": bind("Up")},
-               image((1, 1, 1, 0.6), "arrow_" + name.lower())])
+               image((1, 1, 1, 0.6), STEERING_ICONS[name])])
 
 
 def panel_button(name, position, text, binding=None, width=190):
@@ -441,8 +450,28 @@ RESULT_PANEL_SIZE = [640, 450]
 RESULT_PANEL_AT = [-RESULT_PANEL_SIZE[0] // 2 - 16, -20]
 
 
-def result_panel(name, components, children):
-    return ui(name, at([1, 0.5]), RESULT_PANEL_AT, RESULT_PANEL_SIZE, components, children, active=False)
+# The pause panel opens while the objective may still be typing at the top: it stands lower
+# and shorter, its top below the objective's bottom edge at every screen shape (the canvas
+# matches the screen's height, so the gap holds however wide the screen is).
+PAUSE_PANEL_SIZE = [640, 420]
+PAUSE_PANEL_AT = [RESULT_PANEL_AT[0], -95]
+
+
+def result_panel(name, components, children, at_=RESULT_PANEL_AT, size=RESULT_PANEL_SIZE):
+    return ui(name, at([1, 0.5]), at_, size, components, children, active=False)
+
+
+def cover(*paths):
+    """One panel at a time: what this panel hides while it is open."""
+    return {"type": "PanelCover", "covers": list(paths)}
+
+
+def scheme_mark():
+    return ui("Mark", at([1, 1]), [-18, -18], [44, 44], [image((0.3, 1, 0.4, 1), "check")], active=False)
+
+
+# The outcome panels take away what could open a panel over them.
+OUTCOME_COVERS = cover("Canvas/PauseButton", "Canvas/SettingsButton", "Canvas/PausePanel", "Canvas/ControlPanel")
 
 
 def idle_ad(panel):
@@ -453,7 +482,9 @@ def idle_ad(panel):
     components = [{"type": "ShowBanner"}, {"type": "ShowMediumBanner"},
                   {"type": "TouchDetector", "Showing_ad": warning, "fill": warning + "/Fill",
                    "text": warning + "/Text"}]
-    child = ui("IdleWarning", at([0.5, 0]), [0, -36], [420, 56], [image((0, 0, 0, 0.6), "panel")],
+    # Inside the panel's bottom strip, under its buttons: it covers no button of the panel
+    # nor the steering buttons beside it.
+    child = ui("IdleWarning", at([0.5, 0]), [0, 30], [420, 48], [image((0, 0, 0, 0.6), "panel")],
                [ui("Fill", [[0, 0], [1, 1]], [0, 0], [0, 0],
                    [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 0.8]}]),
                 ui("Text", [[0, 0], [1, 1]], [0, 0], [0, 0], [label("SHOWING AD IN 5", 30)], active=False)],
@@ -482,10 +513,10 @@ def canvas(water_zones):
                     image((0.2, 0.6, 1, 0.9), "water")], active=False),
                 ui("SettingsButton", at([1, 1]), [-60, -60], [80, 80],
                    [click("Director", "DidaHandler.Settingbutton"), image((1, 1, 1, 0.8), "gear")]),
-                ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft")]),
+                ui("LevelText", at([0, 1]), [160, -40], [280, 60], [label("Level  1", 36, "MiddleLeft", outline=2)]),
                 # The top centre belongs to the banner ad: the coins sit under the pause and
                 # settings buttons, the throttle at the bottom centre between the arrows.
-                ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight")]),
+                ui("CoinText", at([1, 1]), [-190, -140], [180, 50], [label("0", 36, "MiddleRight", outline=2)]),
                 ui("CoinIcon", at([1, 1]), [-70, -140], [44, 44], [image((1, 0.8, 0.2, 1), "coin")]),
                 ui("Slide", at([0.5, 0]), [0, 64], [420, 64],
                    [{"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1}, image((1, 1, 1, 0.5), "bar")]),
@@ -493,12 +524,13 @@ def canvas(water_zones):
                    [ui("Text", stretch, [0, 0], [0, 0],
                        [label("", 34), {"type": "TypingStyle", "typingDelay": 0.1, "startdelay": 1}])],
                    active=False),
-                ui("CountdownText", at([0.5, 0.5]), [0, 30], [300, 200], [label("", 140)]),
-                ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1))],
+                # Right of the plane and below the objective: the digits cover neither.
+                ui("CountdownText", at([0.5, 0.5]), [330, 20], [220, 180], [label("", 140, outline=3)]),
+                ui("WrongWay", at([0.5, 0.5]), [0, 90], [500, 80], [label("WRONG WAY", 56, color=(1, 0.2, 0.1, 1), outline=2)],
                    active=False),
                 ui("TurnBack", at([0.5, 0.5]), [0, 90], [560, 96], [image((0, 0, 0, 0.55), "banner")],
-                   [ui("Title", at([0.5, 0.5]), [-60, 0], [380, 90], [label("Turn back", 56, color=(1, 0.25, 0.15, 1))]),
-                    ui("Count", at([0.5, 0.5]), [190, 0], [120, 90], [label("10", 64)])],
+                   [ui("Title", at([0.5, 0.5]), [-60, 0], [380, 90], [label("Turn back", 56, color=(1, 0.25, 0.15, 1), outline=2)]),
+                    ui("Count", at([0.5, 0.5]), [190, 0], [120, 90], [label("10", 64, outline=2)])],
                    active=False),
                 ui("MiniMap", at([0, 1]), [130, -340], [200, 200],
                    [image((0, 0, 0, 0.4), "map"),
@@ -506,18 +538,25 @@ def canvas(water_zones):
                      "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
                    [ui("Marker", at([0.5, 0.5]), [0, 0], [22, 22], [image((1, 0.85, 0.1, 1), "plane_marker")])],
                    active=False),
+                progress_hud(),
                 ui("ControlPanel", at([0.5, 0.5]), [0, 0], [640, 360],
                    [image((0, 0, 0, 0.75), "panel"),
                     {"type": "TiltStatus", "notice": "Canvas/ControlPanel/TiltUnavailable",
-                     "tiltButton": "Canvas/ControlPanel/TiltButton"}],
+                     "tiltButton": "Canvas/ControlPanel/TiltButton"},
+                    {"type": "SteerWithPanel", "buttonsMark": "Canvas/ControlPanel/ButtonsButton/Mark",
+                     "tiltMark": "Canvas/ControlPanel/TiltButton/Mark"},
+                    cover("Canvas/PauseButton")],
                    [ui("Title", at([0.5, 1]), [0, -50], [600, 60], [label("Steer with", 40)]),
-                    panel_button("ButtonsButton", [-150, -30], "Buttons",
-                                 click("Director", "DidaHandler.ControlsButton")),
-                    panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt")),
+                    dict(panel_button("ButtonsButton", [-150, -30], "Buttons",
+                                      click("Director", "DidaHandler.ControlsButton")), children=[scheme_mark()]),
+                    dict(panel_button("TiltButton", [150, -30], "Tilt", click("Director", "DidaHandler.ControlsTilt")),
+                         children=[scheme_mark()]),
+                    ui("CloseButton", at([1, 1]), [-50, -50], [80, 80],
+                       [click("Canvas/ControlPanel", "SteerWithPanel.Close"), image((1, 1, 1, 0.85), "close")]),
                     ui("TiltUnavailable", at([0.5, 0]), [0, 50], [620, 50],
                        [label("Tilt is unavailable on this device", 28)], active=False)],
                    active=False),
-                result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel")] + idle_ad("Canvas/FailPanel")[0],
+                result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel"), OUTCOME_COVERS] + idle_ad("Canvas/FailPanel")[0],
                              [ui("Title", at([0.5, 1]), [0, -70], [620, 80], [label("Crashed!", 50)]),
                               panel_button("RestartButton", [-140, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
@@ -525,7 +564,8 @@ def canvas(water_zones):
                               panel_button("HomeButton", [140, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn")),
                               idle_ad("Canvas/FailPanel")[1]]),
-                result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel")] + idle_ad("Canvas/CompletePanel")[0],
+                result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel"), OUTCOME_COVERS]
+                             + idle_ad("Canvas/CompletePanel")[0],
                              [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 56)]),
                               panel_button("NextButton", [-205, -120], "Next",
                                            click("GameManager", "GameManager.NextBtn")),
@@ -542,7 +582,8 @@ def canvas(water_zones):
                     image((1, 1, 1, 0.8), "pause")]),
                 result_panel("PausePanel",
                              [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}, {"type": "ShowMediumBanner"},
-                              {"type": "TiltStatus", "tiltButton": "Canvas/PausePanel/RecentreButton"}],
+                              {"type": "TiltStatus", "tiltButton": "Canvas/PausePanel/RecentreButton"},
+                              cover("Canvas/SettingsButton")],
                              [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
                               panel_button("RecentreButton", [0, 20], "Re-centre",
                                            click("Canvas/PausePanel", "TiltStatus.Recentre")),
@@ -553,7 +594,8 @@ def canvas(water_zones):
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [205, -100], "Home",
-                                           click("GameManager", "GameManager.HomeBtn"))]),
+                                           click("GameManager", "GameManager.HomeBtn"))],
+                             PAUSE_PANEL_AT, PAUSE_PANEL_SIZE),
                 ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1))],
                    [ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18))]),
                     ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
@@ -561,6 +603,52 @@ def canvas(water_zones):
                     ui("Percent", at([0.5, 0.2]), [0, 130], [500, 170], [label("<size=150>0%</size>", 40)])],
                    active=False),
             ]}
+
+
+PROGRESS_BLOCKERS = ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel", "Canvas/ControlPanel",
+                     "Canvas/LoadingPanel"]
+
+
+def progress_hud():
+    """The goal's counters under the level's number, the pointer to the next objective (moved
+    by `MissionProgress` over the mark or to the screen's edge) and the zone notice."""
+    gold = (1, 0.85, 0.2, 1)
+    return ui("Progress", [[0, 0], [1, 1]], [0, 0], [0, 0], [], [
+        # A passed gate lights the screen for a moment: the ring itself is around the camera then.
+        ui("Flash", [[0, 0], [1, 1]], [0, 0], [0, 0], [dict(image((1, 0.9, 0.45, 0.28), "glow"), raycastTarget=False)],
+           active=False),
+        ui("Counter1", at([0, 1]), [160, -92], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
+        ui("Counter2", at([0, 1]), [160, -136], [280, 44], [label("", 32, "MiddleLeft", outline=2)], active=False),
+        ui("Pointer", at([0, 0]), [640, 360], [100, 100], [], [
+            ui("Arrow", at([0.5, 0.5]), [0, 8], [64, 64], [dict(image(gold, "pointer"), raycastTarget=False)]),
+            ui("Distance", at([0.5, 0.5]), [0, -44], [180, 36], [label("", 26, outline=2)])], active=False),
+        ui("Notice", at([0.5, 0.5]), [0, -130], [900, 56], [label("", 34, color=(0.75, 0.95, 1, 1), outline=2)],
+           active=False),
+    ])
+
+
+def progress():
+    return {"name": "Progress", "tag": "GameController", "components": [{
+        "type": "MissionProgress", "group": "Canvas/Progress",
+        "counters": ["Canvas/Progress/Counter1", "Canvas/Progress/Counter2"],
+        "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
+        "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
+        "flash": "Canvas/Progress/Flash",
+        "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
+        "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
+        "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
+
+
+def feedback_effects():
+    """What bursts where a balloon pops and sparkles where a coin is picked, taken in turn."""
+    def effect(name, style, lifetime, count, size):
+        return {"name": name, "template": "Effect",
+                "components": [{"type": "Effect", "lifetime": lifetime},
+                               {"type": "ParticleSystem", "style": style, "size": size, "count": count,
+                                "duration": lifetime}]}
+    return {"name": "Feedback", "tag": "Effect",
+            "children": [effect("Burst%d" % k, "burst", 1.2, 40, 1.5) for k in (1, 2, 3)] +
+                        [effect("Sparkle%d" % k, "sparkle", 0.9, 24, 1.0) for k in (1, 2, 3, 4)]}
 
 
 def director(mode1, mode2, mode3, mode4):
@@ -1028,7 +1116,9 @@ def scene(ground):
         plane("Player2", s0.start, s0.heading, faster, [zones], mesh="plane_1"),
         plane("Player3", s0.start, s0.heading, heavier, [zones], mesh="plane_2"),
         {"name": "CameraRig", "tag": "Camera", "position": rounded(s0.start),
-         "components": [{"type": "AutoCam", "offset": [0, 6, -18]},
+         # Leads a little into turns; stays out of the ground, the towers and the sea.
+         "components": [{"type": "AutoCam", "offset": [0, 6, -18], "lookAhead": 15, "maxLookAhead": 8,
+                         "clearance": 1.5, "minHeight": ground.water_level()},
                         {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
@@ -1038,6 +1128,8 @@ def scene(ground):
                          "loadingText": "Canvas/LoadingPanel/Percent"}]},
         spawns,
         {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2, "celebration")},
+        feedback_effects(),
+        progress(),
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},
@@ -1054,7 +1146,8 @@ def scene(ground):
 
 def with_sounds(doc):
     """The scene's sound equipment: the listener at the camera, the engine note on the planes,
-    the explosion, balloon, coin, checkpoint, countdown and win sounds, and a click on every
+    the explosion (of a crash and of a target hit), balloon, coin, checkpoint, countdown and win
+    sounds, and a click on every
     button that does something when clicked."""
     def source(clip, **settings):
         return dict({"type": "AudioSource", "clip": clip}, **settings)
@@ -1094,17 +1187,42 @@ def with_sounds(doc):
             root["children"] = [{"name": "Beep", "components": [source("countdown", playOnAwake=False)]},
                                 {"name": "Go", "components": [source("go", playOnAwake=False)]}]
             root["components"][0].update({"tickSound": "Countdown/Beep", "goSound": "Countdown/Go"})
+    def add_target_boom(node):
+        if node.get("tag") == "Target":
+            for child in node.get("children", []):
+                if child["name"] == "Explosion":
+                    child["components"].append(source("explosion", **placed))
+
+    for root in roots:
+        walk(root, add_target_boom)
     roots.append({"name": "UiSound", "tag": "GameController",
                   "components": [source("click", playOnAwake=False, volume=0.6)]})
+    # The player's sound switch applies from the first frame of a run that starts here.
+    roots.insert(0, {"name": "SoundSetting", "tag": "GameController", "components": [{"type": "SoundSetting"}]})
     return doc
+
+
+NUMBERS = re.compile(r'\[\s+([-0-9.eE,\s]+?)\s+\]')
+FLAT_OBJECT = re.compile(r'\{\n\s*((?:"[^"\n]*": (?:"[^"\n]*"|[-0-9.eEtruefalsn]+|\[[^\[\]\n]*\]),?\n\s*)+)\}')
+
+
+def scene_text(doc):
+    """The scene as indented JSON with a list of numbers, and an object of plain values, on one
+    line each: a diff still shows each object, and the file stays small."""
+    text = json.dumps(doc, indent=1)
+    text = NUMBERS.sub(lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+    text = FLAT_OBJECT.sub(lambda m: "{" + " ".join(line.strip() for line in m.group(1).strip().split("\n")) + "}",
+                           text)
+    if json.loads(text) != doc:
+        raise SystemExit("the compact scene text does not read back as the scene")
+    return text + "\n"
 
 
 def main():
     ground = Ground()
     ground.write(os.path.join(ROOT, "heightmaps", "gameplay.pgm"))
     with open(os.path.join(ROOT, "scenes", SCENE + ".json"), "w") as f:
-        json.dump(with_sounds(scene(ground)), f, indent=1)
-        f.write("\n")
+        f.write(scene_text(with_sounds(scene(ground))))
     build_list = os.path.join(ROOT, "build_list.json")
     with open(build_list) as f:
         names = json.load(f)

@@ -29,10 +29,16 @@ void dumpObject(GameObject& o, nlohmann::json& out) {
     if (auto* rb = o.getComponent<RigidBody>()) j["velocity"] = vec(rb->velocity());
     // What the player reads and can press: the on-screen components' state.
     if (auto* text = o.getComponent<Text>()) j["text"] = text->text();
-    if (auto* image = o.getComponent<Image>()) j["fillAmount"] = image->fillAmount();
+    if (auto* image = o.getComponent<Image>()) {
+        j["fillAmount"] = image->fillAmount();
+        if (image->rotation != 0.0f) j["rotation2d"] = image->rotation;
+    }
     if (auto* slider = o.getComponent<Slider>()) j["value"] = slider->value();
     if (auto* button = o.getComponent<Button>()) j["interactable"] = button->interactable;
-    if (auto* m = o.getComponent<MeshRenderer>()) j["mesh"] = m->mesh;
+    if (auto* m = o.getComponent<MeshRenderer>()) {
+        j["mesh"] = m->mesh;
+        j["color"] = {m->color.r, m->color.g, m->color.b, m->color.a};  // a passed gate shows green
+    }
     out.push_back(std::move(j));
     for (Transform* t : o.transform().children()) dumpObject(t->gameObject(), out);
 }
@@ -46,10 +52,15 @@ nlohmann::json dumpWorld(World& world) {
     j["time"] = {{"unscaled", world.time().unscaledTime},
                  {"scaled", world.time().time},
                  {"timeScale", world.time().timeScale},
-                 {"frames", world.time().frameCount}};
+                 {"frames", world.time().frameCount},
+                 // Under a full-screen ad the game is suspended: game time stands still.
+                 {"suspended", world.time().suspended},
+                 {"suspendedSeconds", world.time().suspendedTime}};
     j["timeScale"] = world.time().timeScale;
     j["quality"] = world.app().qualityLevel();
     j["qualityName"] = Application::qualityNames()[static_cast<size_t>(world.app().qualityLevel())];
+    // What the player hears: the master volume and the game's own sound switch.
+    j["sound"] = {{"masterVolume", world.app().masterVolume}, {"muted", world.app().muted}};
     nlohmann::json store = nlohmann::json::object();
     for (auto& [k, v] : world.store().entries()) store[k] = v;
     j["store"] = store;

@@ -38,18 +38,21 @@ std::string joined(const std::vector<std::string>& w, size_t from, size_t to) {
     return s;
 }
 
-// The player answers the consent form on screen, through its overlay's buttons as a tap would.
-void answerConsentForm(World& world, const InputScript::Command& c) {
+// The player taps the consent form's button: a touch at its middle, lifted at the next
+// frame, that the UI sends to the form (and that the game sees as a touch, like any other).
+// False with a line when no form is on screen.
+bool tapConsentForm(World& world, const InputScript::Command& c, Vec2& at) {
     const char* label = c.name == "accept" ? "Accept" : c.name == "decline" ? "Decline" : "Close";
     for (const ScreenOverlay& o : world.app().overlays().items()) {
         if (o.kind != "consent") continue;
-        auto at = std::find(o.buttons.begin(), o.buttons.end(), label);
-        if (at == o.buttons.end()) break;
-        world.app().overlays().press(o.id, static_cast<int>(at - o.buttons.begin()));
-        return;
+        auto button = std::find(o.buttons.begin(), o.buttons.end(), label);
+        if (button == o.buttons.end()) break;
+        at = overlayButtonRect(o, static_cast<int>(button - o.buttons.begin()), world.ui().screenSize()).center();
+        return true;
     }
     world.log().error("input script line " + std::to_string(c.line) + ": consent " + c.name +
                       ": no consent form on screen (its " + label + " button was not pressed)");
+    return false;
 }
 
 }  // namespace
@@ -147,7 +150,12 @@ void InputScript::apply(World& world, double now) {
     liftNext_.clear();
     while (next_ < commands_.size() && commands_[next_].time <= now + 1e-9) {
         const Command& c = commands_[next_++];
-        if (c.verb == "press") world.ui().press(c.name);
+        const bool onControl = c.verb == "press" || c.verb == "release" || c.verb == "click";
+        if (onControl && world.app().overlays().suspendGame()) {
+            // As on a phone: the game's controls lie under the full-screen ad until it closes.
+            world.log().error("input script line " + std::to_string(c.line) + ": " + c.verb + " " + c.name +
+                              ": a full-screen ad covers the game (close it first)");
+        } else if (c.verb == "press") world.ui().press(c.name);
         else if (c.verb == "release") world.ui().release(c.name);
         else if (c.verb == "click") world.ui().click(c.name);
         else if (c.verb == "key") world.input().setKey(c.name, c.on);
@@ -169,7 +177,12 @@ void InputScript::apply(World& world, double now) {
                     break;
                 }
         } else if (c.verb == "consent") {
-            answerConsentForm(world, c);
+            Vec2 at;
+            if (tapConsentForm(world, c, at)) {
+                int finger = nextFinger_++ % 10;
+                world.input().beginTouch(finger, at);
+                liftNext_.push_back(finger);
+            }
         } else if (c.verb == "screenshot") {
             screenshots_.push_back(c.name);  // the back end writes it once this frame is drawn
         }

@@ -31,6 +31,7 @@ ScreenOverlay fullScreenAdOverlay(int id, const std::string& kind, const std::st
     o.network = network;
     o.label = "Test ad · " + formatName(kind);
     o.fullScreen = true;
+    o.suspendsGame = true;
     o.anchor = Vec2(0.5f, 0.5f);
     o.pivot = Vec2(0.5f, 0.5f);
     o.size = Vec2(1280.0f, 720.0f);

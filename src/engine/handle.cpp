@@ -15,6 +15,9 @@ HandleTable::Handle HandleTable::acquire(void* object) {
     } else {
         slot = static_cast<uint32_t>(slots_.size());
         slots_.push_back({});
+        // Room for every slot on the free list, so releasing one (a destroy in flight) never
+        // allocates.
+        if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
     }
     slots_[slot].object = object;
     return {slot, slots_[slot].generation};

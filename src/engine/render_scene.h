@@ -16,6 +16,13 @@ class Camera;
 
 class RenderScene {
 public:
+    // Room for the effects, lines and cameras of a busy scene, so an effect shown in flight
+    // (a balloon's burst) never grows a list.
+    RenderScene() {
+        lines_.reserve(64);
+        particles_.reserve(64);
+        cameras_.reserve(16);
+    }
     const std::vector<MeshRenderer*>& meshes() const { return meshes_; }
     const std::vector<LineRenderer*>& lines() const { return lines_; }
     const std::vector<ParticleSystem*>& particles() const { return particles_; }

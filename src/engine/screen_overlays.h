@@ -25,6 +25,10 @@ struct ScreenOverlay {
     Vec2 pivot{0.5f, 0.0f};
     Vec2 size{640.0f, 100.0f};
     bool fullScreen = false;
+    // The game is suspended while it is up, as a phone suspends an app under a full-screen
+    // ad: no game frame runs (see World::frame). The consent form is a dialog over the
+    // running game and leaves this off.
+    bool suspendsGame = false;
     float secondsLeft = -1.0f;   // a countdown to show, or < 0 for none
     std::vector<std::string> buttons;  // labels of choices drawn on it, e.g. "Close" or "Accept"
     // Called by the window back end with the index of the button tapped.
@@ -58,6 +62,10 @@ public:
     }
     const std::vector<ScreenOverlay>& items() const { return items_; }
     bool empty() const { return items_.empty(); }
+    // An overlay that suspends the game is up.
+    bool suspendGame() const {
+        return std::any_of(items_.begin(), items_.end(), [](const ScreenOverlay& o) { return o.suspendsGame; });
+    }
 
     // The top-most overlay under a screen point, and the index of the button there (-1 for
     // none). Every overlay swallows the points it covers; a full-screen one covers all.

@@ -15,6 +15,9 @@ struct Time {
     double fixedTime = 0.0;          // scaled time reached by the fixed steps
     long long frameCount = 0;
     bool inFixedStep = false;
+    // The game is suspended this frame (a full-screen ad is up): only unscaled time moves.
+    bool suspended = false;
+    double suspendedTime = 0.0;      // unscaled seconds spent suspended, in all
 };
 
 }  // namespace sky

@@ -463,17 +463,31 @@ void World::frame(float unscaledDt) {
     ++time_.frameCount;
     time_.unscaledDeltaTime = dt;
     time_.unscaledTime += dt;
+    const double timeBefore = time_.time;
     time_.deltaTime = std::min(dt, Time::kMaximumDeltaTime) * std::max(0.0f, time_.timeScale);
     time_.time += time_.deltaTime;
-    fixedAccumulator_ += time_.deltaTime;
 
     input_.beginFrame();
     if (platformEvents_) platformEvents_();
-    bool focused = true;
-    if (app_.takeFocusChange(focused)) {
-        focusHooks_.forEach([&](Component& c) { SKY_HOOK(&c, onFocus(focused), "onFocus"); });
-        if (!focused) store_->flush();  // a phone may end a backgrounded game without warning
+    // A full-screen ad is up (the platform's events have just put it there or left it):
+    // the game is suspended, as a phone suspends an app under one. Only the platform goes
+    // on: its clock, its events and its overlays' buttons, and the focus changes it makes
+    // (a phone tells the app it lost or regained the front even while it does not run).
+    // Game time, fixed steps, the game's hooks, scheduled calls, routines and the work
+    // handed to the main thread wait until the ad has gone.
+    time_.suspended = app_.overlays().suspendGame();
+    if (time_.suspended) {
+        time_.time = timeBefore;  // game time stands still
+        time_.deltaTime = 0.0f;
+        time_.suspendedTime += dt;
+        deliverFocusChange();
+        ui_->updateOverlays();
+        inFrame_ = false;
+        lastFrameAllocations_ = heapAllocations() - allocationsBefore;
+        return;
     }
+    fixedAccumulator_ += time_.deltaTime;
+    deliverFocusChange();
     dispatcher_.drain();
 
     runStarts();  // so that a fresh component starts before its first physics step
@@ -487,6 +501,13 @@ void World::frame(float unscaledDt) {
     scenes_->endOfFrame(dt);
     inFrame_ = false;
     lastFrameAllocations_ = heapAllocations() - allocationsBefore;
+}
+
+void World::deliverFocusChange() {
+    bool focused = true;
+    if (!app_.takeFocusChange(focused)) return;
+    focusHooks_.forEach([&](Component& c) { SKY_HOOK(&c, onFocus(focused), "onFocus"); });
+    if (!focused) store_->flush();  // a phone may end a backgrounded game without warning
 }
 
 size_t World::listed(Hook hook) const {

@@ -84,7 +84,8 @@ public:
 
     // Runs one frame of `unscaledDt` seconds: platform events, dispatcher, fixed steps,
     // set-up steps, per-frame steps, scheduled calls and routines, late steps, destroys
-    // and scene switch.
+    // and scene switch. While an overlay that suspends the game is up (a full-screen ad),
+    // only the platform events, focus changes and the overlays' buttons run.
     void frame(float unscaledDt);
     // Platform events (input script, window events) for the start of each frame.
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
@@ -136,6 +137,7 @@ private:
     friend class SceneManager;
     friend class SceneLoader;
     void runStarts();
+    void deliverFocusChange();
     void runFixedSteps();
     void runScheduled();
     void runRoutines();

@@ -205,10 +205,12 @@ TEST_F(Cli, TheAnalyticsRecordHoldsEveryEventTheGameSent) {
 }
 
 TEST_F(Cli, APlayerGoesFromTheGateThroughTheMenuIntoALevelAndOnToTheNext) {
+    // The app-open ad of the first scene suspends the game until the player closes it.
     auto file = write("s.txt",
-                      "10.5 click Canvas/MainMenu/Mode4\n"
-                      "11 click Canvas/LevelSelection4/Level1\n"
-                      "11.5 click Canvas/LevelSelection4/Play\n");
+                      "7.5 close-ad\n"
+                      "11.5 click Canvas/MainMenu/Mode4\n"
+                      "12 click Canvas/LevelSelection4/Level1\n"
+                      "12.5 click Canvas/LevelSelection4/Play\n");
     Outcome r = run(data() + " --headless --seconds 120 --autopilot --script '" + file.string() + "'");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("autopilot: the complete panel is open"), std::string::npos);
@@ -266,13 +268,15 @@ TEST_F(Cli, TheDumpShowsTheLabelsThePlayerReadsInALevel) {
 }
 
 TEST_F(Cli, TheDumpShowsTheLoadersPercentageAndTheGraphicsQuality) {
-    // From the gate into the menu, then Play: the loader's bar fills at 20% a second.
+    // From the gate (its app-open ad closed, as a player does) into the menu, then Play:
+    // the loader's bar fills at 20% a second.
     auto file = write("s.txt",
-                      "10.5 click Canvas/MainMenu/Mode1\n"
-                      "11 click Canvas/LevelSelection1/Level1\n"
-                      "11.5 click Canvas/LevelSelection1/Play\n");
+                      "7.5 close-ad\n"
+                      "11.5 click Canvas/MainMenu/Mode1\n"
+                      "12 click Canvas/LevelSelection1/Level1\n"
+                      "12.5 click Canvas/LevelSelection1/Play\n");
     int shown[2] = {-1, -1};
-    const double at[2] = {12.5, 14.0};
+    const double at[2] = {13.5, 15.0};
     for (int i = 0; i < 2; ++i) {
         Outcome r = run(data() + " --headless --seconds " + std::to_string(at[i]) + " --script '" + file.string() +
                         "' --dump '" + (dir / "w.json").string() + "'");

@@ -60,16 +60,19 @@ std::string roundTrip(double t) {
       << t + 0.2 << " click Canvas/LevelSelection1/Level1\n"
       << t + 0.4 << " click Canvas/LevelSelection1/Play\n"
       << t + 7.0 << " click Canvas/PauseButton\n"
-      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n";
+      << t + 7.5 << " click Canvas/PausePanel/HomeButton\n"
+      << t + 7.8 << " close-ad\n";  // the interstitial the way home offers, if one was ready
     return s.str();
 }
 
 TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone) {
-    const std::string script = "10.5 click Canvas/MainMenu/SettingsButton\n"
-                               "11 click Canvas/SettingPanel/SoundOff\n"
-                               "11.5 click Canvas/SettingPanel/Close\n" +
-                               roundTrip(12) + roundTrip(26);
-    Outcome r = play("", script, 42);
+    // The player closes the first scene's app-open ad, which holds the gate while it is up.
+    const std::string script = "7.5 close-ad\n"
+                               "11.5 click Canvas/MainMenu/SettingsButton\n"
+                               "12 click Canvas/SettingPanel/SoundOff\n"
+                               "12.5 click Canvas/SettingPanel/Close\n" +
+                               roundTrip(13) + roundTrip(27);
+    Outcome r = play("", script, 43);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -79,14 +82,16 @@ TEST_F(MenuCli, SoundOffSilencesTheOneMusicObjectAndTwoTripsToALevelLeaveItAlone
 
     // With the sound left on: one object, playing, after the same trips.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + roundTrip(24.5) + "40 click Canvas/MainMenu/SettingsButton\n", 41);
+    r = play("", "7.5 close-ad\n" + roundTrip(11.5) + roundTrip(25.5) + "41 click Canvas/MainMenu/SettingsButton\n", 42);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(count("SoundController"), 1);
     EXPECT_TRUE(active("SoundController"));
     // The switch of the third menu reaches the surviving object.
     std::filesystem::remove_all(dir / "data");
-    r = play("", roundTrip(10.5) + "25 click Canvas/MainMenu/SettingsButton\n25.5 click Canvas/SettingPanel/SoundOff\n",
-             26);
+    r = play("",
+             "7.5 close-ad\n" + roundTrip(11.5) +
+                 "26 click Canvas/MainMenu/SettingsButton\n26.5 click Canvas/SettingPanel/SoundOff\n",
+             27);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err.find("no live on-screen control"), std::string::npos) << r.err;
     EXPECT_EQ(dump["scene"], "MainAeroPlane");
@@ -111,8 +116,9 @@ TEST_F(MenuCli, RewardedCoinsPayFiveHundredPerRewardAndNothingWithoutAManagerOrA
         std::filesystem::remove_all(dir / "data");
         const double at = c.args.empty() ? 11.0 : 1.0;
         std::ostringstream script;
-        // The player first closes the app-open ad that greets them on the menu.
-        script << at - 0.4 << " close-ad\n" << at << " click Canvas/MainMenu/RewardedCoins\n";
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        if (c.args.empty()) script << "7.5 close-ad\n";
+        script << at << " click Canvas/MainMenu/RewardedCoins\n";
         Outcome r = play(c.args + " --ads-profile " + file("a.json", c.profile), script.str(), at + 20);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value("TotalEarning", 0), c.coins) << c.profile << " " << c.args;
@@ -162,8 +168,8 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        // The player first closes the app-open ad that greets them on the menu.
-        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "10.6 close-ad\n" + c.script, 30);
+        // The player first closes the first scene's app-open ad, which holds the gate while up.
+        Outcome r = play("--ads-profile " + file("a.json", R"({"fillRate": 1})"), "7.5 close-ad\n" + c.script, 30);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(dump["store"].value(c.key, 0), 1) << c.key;
         EXPECT_TRUE(object(c.opened)->at("interactable").get<bool>()) << c.opened;
@@ -172,25 +178,33 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     }
 }
 
+// The plane selection screen with eight planes, written by the shell scenes' tool beside the
+// shipped one (which has six): the rules for planes from index 6 on.
+std::string eightPlanes() {
+    return "'" + (std::filesystem::path(SKY_SOURCE_DIR) / "tests/fixtures/scenes/PlaneSelectionEightPlanes.json").string() +
+           "'";
+}
+
 TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     // A fresh install opens on plane 0 with the play button; the flags are written.
-    Outcome r = play("--scene PlaneSelection", "", 0.2);
+    Outcome r = play("--scene " + eightPlanes(), "", 0.2);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(active("Showroom/Plane0"));
     for (int i = 1; i < 8; ++i) EXPECT_FALSE(active("Showroom/Plane" + std::to_string(i)));
     EXPECT_TRUE(active("Canvas/Play"));
     EXPECT_FALSE(active("Canvas/Lock"));
-    EXPECT_EQ(object("Canvas/Price")->at("text"), "$0");
+    EXPECT_EQ(object("Canvas/Price")->at("text"), "Free");
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(dump["store"]["Player" + std::to_string(i)], 1);
 
     // Out to plane 7, which is always locked: buying refuses; then back to plane 2 and fly it.
     std::ostringstream s;
     for (int i = 0; i < 8; ++i) s << 0.5 + 0.1 * i << " click Canvas/Next\n";
     s << "1.5 click Canvas/Buy\n1.6 click Canvas/Play\n";
-    r = play("--scene PlaneSelection", s.str(), 1.7);
+    r = play("--scene " + eightPlanes(), s.str(), 1.7);
     EXPECT_TRUE(active("Showroom/Plane7"));
     EXPECT_TRUE(active("Canvas/Lock") && active("Canvas/Buy") && active("Canvas/Video"));
     EXPECT_FALSE(active("Canvas/Play"));
+    EXPECT_FALSE(active("Canvas/Chosen"));
     EXPECT_TRUE(active("Canvas/InsufficientCash"));
     EXPECT_EQ(object("Canvas/Price")->at("text"), "$12000");
     EXPECT_EQ(occurrences(r.out, "hello insu"), 1u);  // Play had gone with the lock
@@ -199,7 +213,7 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     s << "2 click Canvas/InsufficientCash/Ok\n";
     for (int i = 0; i < 5; ++i) s << 2.1 + 0.1 * i << " click Canvas/Previous\n";
     s << "3 click Canvas/Play\n3.5 click Canvas/Back\n";
-    r = play("--scene PlaneSelection", s.str(), 4);
+    r = play("--scene " + eightPlanes(), s.str(), 4);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Player selected :2"), std::string::npos) << r.out;
     EXPECT_EQ(pref("Player"), 2);
@@ -208,11 +222,47 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
 
     // The saved plane shows again; one forward step then shows plane 1.
     run(data() + " prefs set Player 3");
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.2);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.2);
     EXPECT_TRUE(active("Showroom/Plane3"));
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.7);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.7);
     EXPECT_TRUE(active("Showroom/Plane1"));
     EXPECT_FALSE(active("Showroom/Plane3"));
+}
+
+TEST_F(MenuCli, EveryShippedPlaneIsFreeToFlyAndTheChosenOneIsMarkedAndOnTheMenu) {
+    // The shipped list: six planes, each one shown with "Free" and the play button, never a
+    // lock, a buy or a video button; a fresh install's plane 0 carries the mark.
+    std::ostringstream s;
+    for (int i = 0; i < 6; ++i) s << 0.5 + 0.5 * i << " click Canvas/Next\n";
+    for (int shown = 0; shown < 6; ++shown) {
+        Outcome r = play("--scene PlaneSelection", s.str(), 0.3 + 0.5 * shown);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string plane = "Showroom/Plane" + std::to_string(shown);
+        EXPECT_TRUE(active(plane)) << plane;
+        EXPECT_EQ(object("Canvas/Price")->at("text"), "Free") << plane;
+        EXPECT_TRUE(active("Canvas/Play")) << plane;
+        EXPECT_FALSE(active("Canvas/Lock") || active("Canvas/Buy") || active("Canvas/Video")) << plane;
+        EXPECT_EQ(active("Canvas/Chosen"), shown == 0) << plane;
+    }
+    EXPECT_EQ(count("Showroom/Plane6"), 0) << "no plane that cannot be had";
+
+    // "Fly this plane" on plane 4: the mark moves to it, and the menu's plane is that plane.
+    const std::string fly = "0.5 click Canvas/Next\n0.6 click Canvas/Next\n0.7 click Canvas/Next\n"
+                            "0.8 click Canvas/Next\n1 click Canvas/Play\n";
+    Outcome r = play("--scene PlaneSelection", fly, 0.95);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_FALSE(active("Canvas/Chosen")) << "not chosen yet";
+    r = play("--scene PlaneSelection", fly, 1.2);
+    EXPECT_TRUE(active("Canvas/Chosen"));
+    EXPECT_EQ(object("Canvas/Chosen/Label")->at("text"), "Your plane");
+    r = play("--scene PlaneSelection", fly + "1.5 click Canvas/Back\n", 2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_EQ(object("MenuPlane")->at("mesh"), "plane_4");
+    // Back on the screen it opens on that plane, marked.
+    r = play("--scene PlaneSelection", "", 0.2);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_TRUE(active("Canvas/Chosen"));
 }
 
 TEST_F(MenuCli, TheMenuReachesThePlanesAndTheChosenPlaneFliesInTheLevel) {
@@ -261,6 +311,53 @@ TEST_F(MenuCli, TiltSettingsAreSavedUnderTheirOwnKeys) {
     EXPECT_EQ(object("Canvas/SettingPanel/InvertPitch/Label")->at("text"), "Invert pitch: on");
 }
 
+TEST_F(MenuCli, TheSettingsShowTheirStateAndKeepItAcrossRestarts) {
+    const std::string panel = "Canvas/SettingPanel/";
+    auto marked = [&](const std::string& button) { return active(panel + button + "/Mark"); };
+    // First run: sound off, tilt, invert pitch, sensitivity two steps up.
+    Outcome r = play("--scene MainAeroPlane",
+                     "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOff\n"
+                     "0.7 click Canvas/SettingPanel/Tilt\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+                     "0.9 click Canvas/SettingPanel/SensitivityUp\n1.0 click Canvas/SettingPanel/SensitivityUp\n",
+                     1.2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_EQ(dump["store"]["Sound"], 0);
+
+    // Second run on the same data: the panel opens showing what was left, the music stays off.
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(marked("Tilt"));
+    EXPECT_FALSE(marked("Buttons"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 150);
+    EXPECT_EQ(object(panel + "Sensitivity")->at("text"), "Tilt sensitivity 150%");
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: on");
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_FALSE(active("SoundController"));
+
+    // Turned back, the third run shows the other sides and plays the music.
+    r = play("--scene MainAeroPlane",
+             "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOn\n"
+             "0.7 click Canvas/SettingPanel/Buttons\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+             "0.9 click Canvas/SettingPanel/SensitivityDown\n",
+             1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOn"));
+    EXPECT_FALSE(marked("SoundOff"));
+    EXPECT_TRUE(marked("Buttons"));
+    EXPECT_FALSE(marked("Tilt"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 125);
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: off");
+    EXPECT_FALSE(dump["sound"]["muted"].get<bool>());
+    EXPECT_TRUE(active("SoundController"));
+}
+
 TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     struct Case {
         std::string profile;
@@ -272,8 +369,8 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     const std::string debugDevice = R"("deviceId": ")" + kGameTestDevice + "\"";
     const std::vector<Case> cases = {
         {"{" + debugDevice + "}", "", true, 1, {"OnLoadConsentForm run"}},
-        {"{" + debugDevice + "}", "12 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
-        {R"({"geography": "EEA"})", "12 consent dismiss\n", true, 1, {"OnShowForm run"}},
+        {"{" + debugDevice + "}", "5 consent accept\n", false, 1, {"OnShowForm run", " Consent Obtained ///"}},
+        {R"({"geography": "EEA"})", "5 consent dismiss\n", true, 1, {"OnShowForm run"}},
         {"{}", "", false, 1, {"OnLoadConsentForm run"}},
         {R"({"status": "unknown"})", "", false, -1, {"Error On Geting Consent Unknown"}},
         {R"({"geography": "EEA", "formAvailable": false})", "", false, -1, {"OnConsentInfoUpdated run"}},
@@ -282,9 +379,10 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
         {R"({"geography": "EEA", "errors": {"load": ["Bad form"]}})", "", false, -1, {"Error On OnLoadConsentForm"}},
         {R"({"geography": "EEA", "errors": {"show": ["No window"]}})", "", false, 1, {"Error On OnShowForm"}},
     };
+    // The consent step runs in the first scene, before the gate's ten seconds are up.
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir / "data");
-        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 13);
+        Outcome r = play("--consent-profile " + file("c.json", c.profile), c.script, 9);
         ASSERT_EQ(r.code, 0) << c.profile << "\n" << r.err;
         bool shown = false;
         for (const auto& o : dump["overlays"]) shown |= o["kind"] == "consent";
@@ -297,15 +395,127 @@ TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
     // The answer outlives the run: next time no form, and the menu's button asks again.
     std::filesystem::remove_all(dir / "data");
     const std::string profile = file("c.json", "{" + debugDevice + "}");
-    play("--consent-profile " + profile, "12 consent decline\n", 13);
+    play("--consent-profile " + profile, "5 consent decline\n", 9);
     EXPECT_EQ(dump["consent"]["answer"], "declined");
     Outcome r = play("--consent-profile " + profile, "", 13);
     for (const auto& o : dump["overlays"]) EXPECT_NE(o["kind"], "consent");
     EXPECT_NE(r.out.find(" Consent Obtained ///"), std::string::npos);
     r = play("--consent-profile " + profile,
-             "12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
+             "7.5 close-ad\n12 click Canvas/MainMenu/SettingsButton\n12.2 click Canvas/SettingPanel/Consent\n", 14);
     EXPECT_EQ(dump["consent"]["formShowing"], true);
     EXPECT_EQ(dump["store"]["GDPRConsentAd"], 1);
+}
+
+// ---- a full-screen ad suspends the game ---------------------------------------------------
+
+TEST_F(MenuCli, ARewardedVideoOnTheMenuHoldsTheIdleCountAndNoInterstitialIsAskedForMeanwhile) {
+    const std::string ads = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // The first scene's app-open ad closed at 7.5, the menu from about 10.5, the video
+    // (15 s) from 11 to 26.
+    const std::string script = "7.5 close-ad\n11 click Canvas/MainMenu/RewardedCoins\n";
+    Outcome r = play(ads, script, 20);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NEAR(dump["time"]["suspendedSeconds"].get<double>(), 0.5 + 9.0, 0.1);
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), 20.0 - 9.5, 0.1) << "game time stands still";
+    bool video = false;
+    for (const auto& o : dump["overlays"]) video |= o["kind"] == "rewarded";
+    EXPECT_TRUE(video);
+    EXPECT_FALSE(active("Canvas/IdleWarning")) << "the idle count stands still under the video";
+
+    // 12.5 s after the video: the count went on from the half second before it, so the
+    // warning has run for 2 s.
+    r = play(ads, script, 38.5);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+    EXPECT_EQ(dump["store"].value("TotalEarning", 0), 500);
+    ASSERT_TRUE(active("Canvas/IdleWarning"));
+    EXPECT_EQ(object("Canvas/IdleWarning/Text")->at("text"), "SHOWING AD IN 3");
+    EXPECT_NEAR(object("Canvas/IdleWarning/Fill")->at("fillAmount").get<double>(), 2.0 / 6.0, 0.05);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:iad:Showcall"), std::string::npos) << "no interstitial mid-video";
+    EXPECT_EQ(r.err.find("FailedToShow"), std::string::npos);
+}
+
+TEST_F(MenuCli, TheFirstLaunchsAppOpenAdHoldsTheGateAndNoAppOpenAdFollowsAnInterstitial) {
+    const std::string ads = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // Up from 7 s: the gate's ten seconds stand still under it.
+    Outcome r = play(ads, "", 11.5);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "Boot");
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), 7.0, 0.05);
+    // Closed at 8: the menu comes three seconds of game time later, never under the ad.
+    r = play(ads, "8 close-ad\n", 10.9);
+    EXPECT_EQ(dump["scene"], "Boot");
+    r = play(ads, "8 close-ad\n", 11.1);
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_TRUE(dump["overlays"].is_array());
+    for (const auto& o : dump["overlays"]) EXPECT_FALSE(o["fullScreen"].get<bool>()) << o.dump();
+
+    // On the menu, 17 s without a touch bring an interstitial (5 s, from about 28 to 33);
+    // when it closes the game gets its focus back and no app-open ad follows.
+    r = play(ads, "8 close-ad\n", 45);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:iad:Displayed"), 1u);
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:iad:Closed"), 1u);
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:AppOpen:Showcall"), 1u) << "only the first scene's";
+    EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:AppOpen:WillDisplay"), 1u);
+    EXPECT_NEAR(dump["time"]["suspendedSeconds"].get<double>(), 1.0 + 5.0, 0.1);
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+}
+
+TEST_F(MenuCli, InTheEeaTheConsentFormComesBeforeAnyFullScreenAd) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})") + " --consent-profile " +
+                             file("c.json", R"({"deviceId": ")" + kGameTestDevice + "\"}");
+    // Unanswered: the form stays, the gate waits, the app-open ad is held back.
+    Outcome r = play(args, "", 14);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "Boot");
+    EXPECT_TRUE(dump["consent"]["formShowing"].get<bool>());
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>()) << "the form is no ad: the game runs under it";
+    EXPECT_NE(r.out.find("PreScene: waiting for the consent answer"), std::string::npos);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:AppOpen:Showcall"), std::string::npos);
+    EXPECT_EQ(r.out.find("WillDisplay"), std::string::npos);
+
+    // Answered at 12: the app-open ad held back comes, and the gate waits for it.
+    r = play(args, "12 consent accept\n", 13);
+    EXPECT_EQ(dump["consent"]["answer"], "accepted");
+    EXPECT_EQ(dump["scene"], "Boot");
+    ASSERT_EQ(dump["overlays"].size(), 1u);
+    EXPECT_EQ(dump["overlays"][0]["kind"], "app_open");
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    const size_t shown = r.out.find("GG >> AppLovin:AppOpen:WillDisplay");
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_LT(r.out.find("OnShowForm run"), shown) << "the answer first";
+    r = play(args, "12 consent accept\n13 close-ad\n", 15);
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_EQ(dump["store"]["GDPRConsentAd"], 1);
+    for (const auto& o : dump["overlays"]) EXPECT_NE(o["kind"], "consent") << "answered once";
+}
+
+TEST_F(MenuCli, ATapOnTheConsentFormCountsAsATouchAndAnAdWaitsForItsAnswer) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})") + " --consent-profile " +
+                             file("c.json", R"({"deviceId": ")" + kGameTestDevice + "\"}");
+    // Menu from about 10.5 (answered at 5 in the first scene, the app-open ad closed at 7.5);
+    // the settings' Ad consent button brings the form back at about 12.
+    const std::string toForm = "5 consent accept\n7.5 close-ad\n11 click Canvas/MainMenu/SettingsButton\n"
+                               "11.2 click Canvas/SettingPanel/Consent\n11.4 click Canvas/SettingPanel/Close\n";
+    Outcome r = play(args, toForm, 20);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(dump["consent"]["formShowing"].get<bool>());
+    // The idle count runs on under the form; the tap that answers it starts it again: 2.5 s
+    // later no warning, where 13 s without a touch would show it.
+    r = play(args, toForm + "21 consent decline\n", 23.5);
+    EXPECT_FALSE(dump["consent"]["formShowing"].get<bool>());
+    EXPECT_EQ(dump["consent"]["answer"], "declined");
+    EXPECT_FALSE(active("Canvas/IdleWarning"));
+    r = play(args, toForm, 23.5);
+    EXPECT_TRUE(active("Canvas/IdleWarning")) << "without the tap";
+    // Left unanswered, the idle interstitial at 17 s waits for the answer instead of covering it.
+    r = play(args, toForm, 29);
+    EXPECT_NE(r.out.find("GG >> AppLovin:iad:WaitingForConsent"), std::string::npos);
+    EXPECT_EQ(r.out.find("GG >> AppLovin:iad:WillDisplay"), std::string::npos);
+    EXPECT_TRUE(dump["consent"]["formShowing"].get<bool>());
 }
 
 TEST_F(MenuCli, BadConsentProfilesAndScriptLinesExitWithTwoAndSayWhy) {

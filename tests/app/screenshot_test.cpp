@@ -182,6 +182,9 @@ TEST_F(Screenshot, AfterTheAutopilotWinsTheCompletePanelCoversTheCentre) {
         EXPECT_LT(c.g, 0.5f) << "at " << f.x << ", " << f.y;
     }
     panel->setActive(false);
+    // Closing the panel brings back the pause and settings buttons it took away; the
+    // comparison is about the panel's own pixels.
+    for (const char* covered : {"Canvas/PauseButton", "Canvas/SettingsButton"}) w->find(covered)->setActive(false);
     const Difference d = differ(p, draw(*w));
     EXPECT_TRUE(within(d.box, r, 6.0f));
     EXPECT_GT(d.count, static_cast<int>(r.size.x * r.size.y * 0.6f));

@@ -4,9 +4,12 @@
 // to the main thread in time and in a repeatable order.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -409,13 +412,14 @@ TEST(SimulatedMediation, EventsReachTheMainThreadBeforeTheFramePassingTheirDueTi
         MediationSettings s = jittered();
         s.eventsOnMainThread = onMain;
         Rig rig(s);
-        // Per frame: its unscaled time, and how many events had reached the main thread by
-        // the time the frame's per-frame steps began.
-        std::vector<double> frameTime{0.0};
-        std::vector<size_t> handedBeforeUpdate{0};
+        // Per frame the game ran (none runs while a full-screen ad is up): its unscaled
+        // time, and how many events had reached the main thread by the time the frame's
+        // per-frame steps began.
+        std::map<long long, double> frameTime{{0, 0.0}};
+        std::map<long long, size_t> handedBeforeUpdate{{0, 0}};
         rig.probe->update = [&] {
-            frameTime.push_back(rig.world.time().unscaledTime);
-            handedBeforeUpdate.push_back(rig.listener->handed.size());
+            frameTime[rig.world.time().frameCount] = rig.world.time().unscaledTime;
+            handedBeforeUpdate[rig.world.time().frameCount] = rig.listener->handed.size();
         };
         playScene(rig);
 
@@ -426,13 +430,15 @@ TEST(SimulatedMediation, EventsReachTheMainThreadBeforeTheFramePassingTheirDueTi
         for (size_t i = 0; i < handed.size(); ++i) {
             SCOPED_TRACE(deliveries[i].event + " due at " + std::to_string(deliveries[i].time));
             EXPECT_EQ(handed[i].what, deliveries[i].event);
-            const auto f = static_cast<size_t>(handed[i].frame);
-            ASSERT_LT(f, frameTime.size());
-            // Not before it was due, and in the first frame that passes its due time unless it
-            // answers a call made in the frame before (those wait one frame).
-            EXPECT_GE(frameTime[f] + 1e-9, deliveries[i].time);
-            EXPECT_LT(frameTime[f - 1], deliveries[i].time + kFrame + 1e-9);
-            EXPECT_LT(i, handedBeforeUpdate[f]) << "reached the game before the frame's updates";
+            const auto at = frameTime.find(handed[i].frame);
+            ASSERT_NE(at, frameTime.end()) << "reached the game in a frame the game ran";
+            ASSERT_NE(at, frameTime.begin());
+            // Not before it was due, and in the first frame of the game that passes its due
+            // time (the first after the ad, for one due while the game was suspended) unless
+            // it answers a call made in the frame before (those wait one frame).
+            EXPECT_GE(at->second + 1e-9, deliveries[i].time);
+            EXPECT_LT(std::prev(at)->second, deliveries[i].time + kFrame + 1e-9);
+            EXPECT_LT(i, handedBeforeUpdate[handed[i].frame]) << "reached the game before the frame's updates";
             const bool revenue = deliveries[i].event.ends_with("revenue");
             EXPECT_EQ(deliveries[i].onClientThread, !onMain || revenue);
         }

@@ -188,7 +188,8 @@ TEST(AdTriggers, OpeningThePausePanelWithNoMediumRectangleLoadedShowsNothingAndR
     EXPECT_EQ(mrecRequests(), before + 1);
     rig.w->ui().click("Canvas/PausePanel/ResumeButton");
     EXPECT_EQ(rig.overlay("mrec"), nullptr) << "closing hides nothing that is on screen";
-    rig.run(1.0);
+    // The pause's interstitial (2 s) suspends the game; the load's answer reaches it after.
+    rig.run(3.0);
     ASSERT_TRUE(AdmobAdsManager::isMediumBannerLoaded);
     rig.w->ui().click("Canvas/PauseButton");
     EXPECT_NE(rig.overlay("mrec"), nullptr) << "the one requested shows the next time";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
@@ -368,15 +369,66 @@ TEST(AdmobManager, AnInterstitialShowsOnceLoadedAndTheCloseRequestsTheNext) {
     A::_appopenShow = false;
     m.ShowInterstitial();
     EXPECT_TRUE(A::_appopenShow);
-    ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:iad:Displayed"));
-    rig.frame();
-    ASSERT_NE(rig.overlay("interstitial"), nullptr);
+    // The game is suspended while the ad is up: it hears of the display once the ad has gone.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("interstitial") != nullptr; }));
     EXPECT_EQ(rig.overlay("interstitial")->network, "AdMob");
     EXPECT_FALSE(rig.w->app().isFocused()) << "the game loses focus behind it";
+    EXPECT_FALSE(rig.logged("GG >> Admob:iad:Displayed"));
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:iad:Closed"));
+    EXPECT_TRUE(rig.logged("GG >> Admob:iad:Displayed"));
     EXPECT_FALSE(A::_appopenShow);
     EXPECT_EQ(rig.count("GG >> Admob:iad:LoadRequest"), 2) << "the close asks for the next one";
     EXPECT_TRUE(rig.w->app().isFocused());
+}
+
+TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown) {
+    struct Case {
+        std::string name;
+        std::function<void(A&)> load, show;
+        std::string loadedLine, waitLine, kind;
+    };
+    const std::vector<Case> cases = {
+        {"an interstitial", [](A& m) { m.LoadInterstitial(); }, [](A& m) { m.ShowInterstitial(); },
+         "GG >> Admob:iad:Loaded", "GG >> Admob:iad:WaitingForConsent", "interstitial"},
+        {"the static interstitial", [](A& m) { m.LoadIntertitialStatic(); }, [](A& m) { m.ShowIntertitialStatic(); },
+         "GG >> Admob:iadstatic:Loaded", "GG >> Admob:iad:WaitingForConsent", "interstitial"},
+        {"a rewarded video", [](A& m) { m.LoadRewardedVideo(); }, [](A& m) { m.ShowRewardedVideo(); },
+         "GG >> Admob:rad:Loaded", "GG >> Admob:rad:WaitingForConsent", "rewarded"},
+        {"an app-open ad", [](A& m) { m.LoadAppOpenAd(); }, [](A& m) { m.ShowAppOpenAd(); },
+         "App open ad loaded with response : Simulated AdMob, unit ", "GG >> Admob:aoad:WaitingForConsent",
+         "app_open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdmobRig rig;
+        A& m = rig.ready();
+        c.load(m);
+        ASSERT_TRUE(rig.runUntil([&] {
+            for (const auto& l : rig.lines)
+                if (l.text.starts_with(c.loadedLine)) return true;
+            return false;
+        }));
+        ConsentSettings eea;
+        eea.inEEA = true;
+        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
+        SimulatedConsent* consent = owned.get();
+        clients().consent = std::move(owned);
+        rig.afterDeliveries = [&] { consent->deliverDue(); };
+        consent->requestConsentInfoUpdate({}, [](FormResult) {});
+        rig.run(1.0);
+        ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
+        c.show(m);
+        rig.run(1.0);
+        EXPECT_TRUE(rig.logged(c.waitLine));
+        EXPECT_EQ(rig.overlay(c.kind), nullptr);
+        EXPECT_EQ(rig.calls(c.kind == "app_open" ? "appOpen.show" : c.kind + ".show"), 0);
+        // Once the client no longer says so, the same request shows the ad.
+        consent->reset();
+        c.show(m);
+        EXPECT_TRUE(rig.runUntil([&] { return rig.overlay(c.kind) != nullptr; }, 1.0));
+        rig.afterDeliveries = nullptr;
+        clients().consent.reset();
+    }
 }
 
 TEST(AdmobManager, TheStaticInterstitialLeavesTheFlagAlone) {
@@ -455,7 +507,7 @@ TEST(AdmobManager, TheRewardedVideoReportsItsRewardOnlyWhenWatchedAndLoadsTheNex
         ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:rad:Loaded"));
         m.ShowRewardedVideo();
         EXPECT_TRUE(A::_appopenShow);
-        ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:rad:Displaying"));
+        ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("rewarded") != nullptr; }));
         if (c.closeEarly) {
             rig.run(0.5);
             const ScreenOverlay* o = rig.overlay("rewarded");
@@ -496,11 +548,12 @@ TEST(AdmobManager, AnAppOpenAdLoadsOnceShowsAndItsCloseRequestsTheNext) {
     EXPECT_NE(m.appOpenAd, nullptr);
     EXPECT_TRUE(rig.logged("App open ad loaded with response : Simulated AdMob, unit " + m.admob_appopen));
     m.ShowAppOpenAd();
+    // The game is suspended while the ad is up: it hears of the opening once it has gone.
+    ASSERT_TRUE(rig.runUntil([&] { return rig.overlay("app_open") != nullptr; }));
+    EXPECT_FALSE(rig.logged("App open ad full screen content opened."));
     ASSERT_TRUE(rig.runUntilLogged("App open ad full screen content opened."));
     EXPECT_TRUE(m.isShowingAppOpenAd);
     EXPECT_TRUE(rig.logged("App open ad recorded an impression."));
-    rig.frame();
-    EXPECT_NE(rig.overlay("app_open"), nullptr);
     ASSERT_TRUE(rig.runUntilLogged("GG >> Admob:aoad:Closed_"));
     EXPECT_FALSE(m.isShowingAppOpenAd);
     EXPECT_FALSE(m.appopenLoaded);

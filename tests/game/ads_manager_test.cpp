@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "clients/analytics/analytics_client.h"
 #include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
@@ -568,17 +570,65 @@ TEST(AdsManager, AShowWhileAnotherFullScreenAdIsUpFails) {
         int granted = 0;
         c.show(m, granted);
         rig.run(0.5);
+        // The game is suspended under the interstitial: it hears of the failure when it has gone.
+        ASSERT_TRUE(rig.runUntil([&] { return rig.logged("GG >> AppLovin:iad:Closed"); }));
         EXPECT_TRUE(rig.logged(c.failedLine));
         EXPECT_EQ(granted, 0);
         // Still held: the failed show used nothing up, and no load was asked for.
         EXPECT_TRUE(rig.max->isAdReady(c.format, c.format == AdFormat::Rewarded ? m.RewardedID : m.AppOpenID));
         EXPECT_EQ(rig.loadTimes(c.format).size(), 1u);
-        ASSERT_TRUE(rig.runUntil([&] { return rig.logged("GG >> AppLovin:iad:Closed"); }));
         c.show(m, granted);
         rig.run(5.0);
         EXPECT_EQ(rig.count(c.format == AdFormat::Rewarded ? "GG >> AppLovin:rad:Displayed"
                                                            : "GG >> AppLovin:AppOpen:Displayed"),
                   1);
+    }
+}
+
+TEST(AdsManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown) {
+    struct Case {
+        std::string name;
+        std::function<void(M&, int&)> show;
+        std::string waitLine;
+        AdFormat format;
+    };
+    const std::vector<Case> cases = {
+        {"an interstitial", [](M& m, int&) { m.ShowInterstitial(); }, "GG >> AppLovin:iad:WaitingForConsent",
+         AdFormat::Interstitial},
+        {"a rewarded video", [](M& m, int& granted) { m.ShowRewardedVideo([&] { ++granted; }); },
+         "GG >> AppLovin:rad:WaitingForConsent", AdFormat::Rewarded},
+        {"an app-open ad", [](M& m, int&) { m.ShowAppOpenAdIfReady(); }, "GG >> AppLovin:AppOpen:WaitingForConsent",
+         AdFormat::AppOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsRig rig;
+        M& m = rig.ready();
+        const std::string unit = c.format == AdFormat::Interstitial ? m.InterID
+                                 : c.format == AdFormat::Rewarded   ? m.RewardedID
+                                                                    : m.AppOpenID;
+        ConsentSettings eea;
+        eea.inEEA = true;
+        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
+        SimulatedConsent* consent = owned.get();
+        clients().consent = std::move(owned);
+        rig.afterDeliveries = [&] { consent->deliverDue(); };
+        consent->requestConsentInfoUpdate({}, [](FormResult) {});
+        rig.run(1.0);
+        ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
+        ASSERT_TRUE(rig.max->isAdReady(c.format, unit));
+        int granted = 0;
+        c.show(m, granted);
+        rig.run(3.0);
+        EXPECT_TRUE(rig.logged(c.waitLine));
+        EXPECT_TRUE(rig.callsTo("show ").empty()) << "nothing was handed to the client to show";
+        EXPECT_TRUE(rig.max->isAdReady(c.format, unit)) << "the ad is kept for later";
+        // Once the client no longer says so, the same request shows the ad.
+        consent->reset();
+        c.show(m, granted);
+        EXPECT_TRUE(rig.runUntil([&] { return rig.max->fullScreenAdShowing(); }, 1.0));
+        rig.afterDeliveries = nullptr;
+        clients().consent.reset();
     }
 }
 
@@ -717,12 +767,13 @@ void play(AdsRig& rig, int& granted) {
 TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassingThem) {
     auto run = [](std::vector<std::string>& order) {
         AdsRig rig(jittered());
-        std::vector<double> frameTime{0.0};
-        rig.probe->update = [&] { frameTime.push_back(rig.w->time().unscaledTime); };
+        // The unscaled time of each frame the game ran (none runs while a full-screen ad is up).
+        std::map<long long, double> frameTime{{0, 0.0}};
+        rig.probe->update = [&] { frameTime[rig.w->time().frameCount] = rig.w->time().unscaledTime; };
         // Lines written by the manager's handlers, with the frame they were written in and
         // whether that frame's per-frame steps had begun.
         struct Handled {
-            size_t frame;
+            long long frame;
             bool afterUpdates;
             std::string text;
         };
@@ -730,8 +781,8 @@ TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassing
         rig.w->log().addSink([&](LogLevel, std::string_view text) {
             for (const auto& entry : handlerLines())
                 if (text == entry.second) {
-                    const auto frame = static_cast<size_t>(rig.w->time().frameCount);
-                    handled.push_back({frame, frameTime.size() > frame, std::string(text)});
+                    const long long frame = rig.w->time().frameCount;
+                    handled.push_back({frame, frameTime.count(frame) > 0, std::string(text)});
                     return;
                 }
         });
@@ -750,10 +801,13 @@ TEST(AdsManager, ClientEventsReachTheManagerOnTheMainThreadBeforeTheFramePassing
             EXPECT_TRUE(d.onClientThread);
             EXPECT_EQ(handled[i].text, lineFor(d.event));
             EXPECT_FALSE(handled[i].afterUpdates) << "handled before the frame's per-frame steps";
-            const size_t f = handled[i].frame;
-            ASSERT_LT(f, frameTime.size());
-            EXPECT_GE(frameTime[f] + 1e-9, d.time);
-            EXPECT_LT(frameTime[f - 1], d.time + kFrame + 1e-9);
+            // In the first frame of the game that passes the due time: for an event due while
+            // the game was suspended under an ad, the first frame after it.
+            const auto at = frameTime.find(handled[i].frame);
+            ASSERT_NE(at, frameTime.end());
+            ASSERT_NE(at, frameTime.begin());
+            EXPECT_GE(at->second + 1e-9, d.time);
+            EXPECT_LT(std::prev(at)->second, d.time + kFrame + 1e-9);
         }
         for (const auto& l : rig.lines) {
             EXPECT_TRUE(l.onMainThread) << l.text;

@@ -135,6 +135,68 @@ TEST(AutoCamRates, EasesAlikeAtAnyFrameRate) {
     }
 }
 
+// A solid wall between the target and the rig's place: the rig stands in front of it, on the
+// target's side, eased or snapped; and it never goes below its lowest height.
+TEST_F(Equipment, AutoCamStaysOutOfSolidsAndAboveItsLowestHeight) {
+    GameObject& plane = make("Plane", Vec3(0, 50, 0));  // nose along +z: the rig's place is 16 behind
+    GameObject& wall = make("Wall", Vec3(0, 50, -8));
+    wall.addComponent<BoxCollider>().size = Vec3(40, 40, 2);  // from z -9 to -7
+    GameObject& ghost = make("Gate", Vec3(0, 50, -4));
+    auto& gate = ghost.addComponent<BoxCollider>();
+    gate.size = Vec3(40, 40, 1);
+    gate.isTrigger = true;  // a trigger is no surface
+    w.run(0.1);  // the colliders are in the physics world
+    GameObject& rig = make("Rig");
+    auto& cam = rig.addComponent<AutoCam>();
+    cam.clearance = 1.0f;
+    cam.SetTarget(&plane.transform());
+    w->frame(kFrame);
+    EXPECT_NEAR(rig.transform().position().z, -6.0f, 0.05f);  // the wall's face at -7, less the clearance
+    w.run(1.0);
+    EXPECT_GT(rig.transform().position().z, -7.0f);
+
+    wall.setActive(false);
+    w.run(3.0);
+    EXPECT_NEAR(rig.transform().position().z, -16.0f, 0.1f);  // back where it follows from
+
+    cam.minHeight = 60.0f;
+    w.run(3.0);
+    EXPECT_GE(rig.transform().position().y, 61.0f - 1e-3f);
+}
+
+// In a steady right turn the look point leads to the right of the target; flying straight
+// it comes back; a turn to the left leads left.
+TEST_F(Equipment, AutoCamLeadsIntoTurns) {
+    GameObject& plane = make("Plane", Vec3(0, 50, 0));
+    GameObject& rig = make("Rig");
+    auto& cam = rig.addComponent<AutoCam>();
+    cam.lookAhead = 15.0f;
+    cam.maxLookAhead = 8.0f;
+    cam.SetTarget(&plane.transform());
+    w->frame(kFrame);
+    auto fly = [&](float turnDegreesPerSecond, double seconds) {
+        for (double t = 0; t < seconds; t += kFrame) {
+            Transform& p = plane.transform();
+            p.setRotation(eulerDegrees(Vec3(0, turnDegreesPerSecond * kFrame, 0)) * p.rotation());
+            p.setPosition(p.position() + p.forward() * (60.0f * kFrame));
+            w->frame(kFrame);
+        }
+    };
+    auto sideways = [&] { return glm::dot(cam.lead(), plane.transform().right()); };
+    fly(0.0f, 1.0);
+    EXPECT_NEAR(glm::length(cam.lead()), 0.0f, 1e-3f);
+    fly(20.0f, 3.0);  // 0.35 rad/s: a lead of 5.2 m, eased in
+    EXPECT_GT(sideways(), 3.0f);
+    EXPECT_LE(glm::length(cam.lead()), 8.0f + 1e-3f);
+    // The camera looks to the right of the plane, into the turn.
+    const Vec3 toPlane = glm::normalize(plane.transform().position() - rig.transform().position());
+    EXPECT_GT(glm::dot(glm::cross(toPlane, rig.transform().forward()), Vec3(0, 1, 0)), 0.0f);
+    fly(0.0f, 3.0);
+    EXPECT_LT(std::abs(sideways()), 0.2f);
+    fly(-60.0f, 3.0);  // fast: held at the most
+    EXPECT_NEAR(sideways(), -8.0f, 0.5f);
+}
+
 // ---- PathMover --------------------------------------------------------------------------
 
 struct MoverCase {

@@ -4,6 +4,7 @@
 
 #include "engine/store/key_value_store.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/text.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
@@ -125,6 +126,50 @@ TEST(Outcomes, FinishWhileAWinIsPendingIsIgnored) {
     o.w.run(0.6);
     EXPECT_TRUE(finish.activeSelf());
     EXPECT_FALSE(o.cheer->activeSelf());
+}
+
+TEST(Outcomes, TheFailPanelSaysWhatThePlaneHit) {
+    struct Case {
+        const char* cause;  // nullptr: no CrashCause on the obstacle
+        const char* title;
+    };
+    for (Case c : {Case{"Crashed into a tower", "Crashed into a tower"}, Case{nullptr, "Crashed!"},
+                   Case{"", "Crashed!"}}) {
+        Outcomes o(0);
+        auto& title = o.failPanel->addComponent<Text>();
+        title.setText("Crashed!");
+        o.outcome->FailReason = &title;
+        GameObject& obstacle = o.mark("Obstacle", "Untagged");
+        if (c.cause) obstacle.addComponent<CrashCause>().reason = c.cause;
+        o.w.run(2.6);
+        EXPECT_TRUE(o.outcome->crashed());
+        EXPECT_TRUE(o.failPanel->activeSelf());
+        EXPECT_EQ(title.text(), c.title);
+    }
+}
+
+// One outcome panel at a time, whichever came first.
+TEST(Outcomes, ACrashAfterAWinKeepsTheCompletePanelAlone) {
+    for (float crashAt : {15.0f, 70.0f}) {  // during the win's 3 s, and after its panel opened
+        Outcomes o(3);
+        o.mark("Finish", "Finish", 10);
+        o.mark("Building", "Untagged", crashAt);
+        o.w.run(6.0);
+        EXPECT_EQ(o.w.log->count("blast"), 1) << crashAt;
+        EXPECT_TRUE(o.completePanel->activeSelf()) << crashAt;
+        EXPECT_FALSE(o.failPanel->activeSelf()) << crashAt;
+    }
+}
+
+TEST(Outcomes, AWinAfterACrashKeepsTheFailPanelAlone) {
+    Outcomes o(3);
+    o.mark("Building", "Untagged", 10);
+    o.w.run(2.6);
+    ASSERT_TRUE(o.failPanel->activeSelf());
+    o.outcome->LevelSuccess();
+    o.w.run(3.5);
+    EXPECT_TRUE(o.failPanel->activeSelf());
+    EXPECT_FALSE(o.completePanel->activeSelf());
 }
 
 TEST(Outcomes, CoinsDisappear) {

@@ -35,6 +35,27 @@ TEST(PrivacyGate, FreshInstallShowsLoadingThenTheMenuAtTenSeconds) {
     EXPECT_EQ(w->store().getInt("Mode"), 1);  // every entry into the menu saves mode 2
 }
 
+TEST(PrivacyGate, TheBarOnTheGatesPanelMovesWithItsWaitAndNoNumberShows) {
+    test::TestWorld w;
+    ASSERT_TRUE(w->scenes().loadScene(0));
+    auto* bar = w->find("Canvas/LoadingPanel/Bar")->getComponent<Image>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w->find("Canvas/LoadingPanel/Percent"), nullptr) << "the gate's wait has no percentage to show";
+    float last = -1.0f;
+    for (double at : {1.0, 2.5, 5.0, 7.5, 9.9}) {
+        w.run(at - w->time().unscaledTime);
+        SCOPED_TRACE(at);
+        EXPECT_NEAR(bar->fillAmount(), at / 10.0, 0.03);
+        EXPECT_GT(bar->fillAmount(), last);
+        last = bar->fillAmount();
+    }
+    // Paused, the scheduled load waits, and so does the bar.
+    w->time().timeScale = 0.0f;
+    w.run(2.0);
+    EXPECT_EQ(bar->fillAmount(), last);
+    EXPECT_EQ(w->scenes().activeName(), "Boot");
+}
+
 TEST(PrivacyGate, ReadOpensThePolicyAndAcceptSchedulesTheLoad) {
     test::TestWorld w;
     ASSERT_TRUE(w->scenes().loadScene(0));

@@ -353,8 +353,10 @@ SimulatedAdNetwork::Answer SimulatedAdNetwork::draw(AdNetworkFormat format, cons
 void SimulatedAdNetwork::runOnMainThread(std::function<void()> work) { world_.dispatcher().post(std::move(work)); }
 
 void SimulatedAdNetwork::setFocusLater(bool focused) {
-    Application* app = &world_.app();
-    world_.dispatcher().post([app, focused] { app->setFocus(focused); });
+    // Applied with the overlays on the main thread (refreshOverlays), so the focus moves in
+    // the frame the ad comes up or goes, before the game's own work of that frame, and
+    // reaches the game even while a full-screen ad holds its frames.
+    focusWanted_.store(focused ? 1 : 0);
 }
 
 // ---- start -------------------------------------------------------------------------------
@@ -571,6 +573,7 @@ void SimulatedAdNetwork::refreshOverlays() {
         }
     }
     syncAdOverlays(world_.app().overlays(), std::move(up), overlaysUp_);
+    if (const int focus = focusWanted_.exchange(-1); focus >= 0) world_.app().setFocus(focus == 1);
 }
 
 // ---- scripting and observation -----------------------------------------------------------

@@ -151,6 +151,9 @@ private:
     std::mt19937_64 random_;                                       // main thread only
     std::array<std::vector<LoadAnswer>, kAdNetworkFormats> script_;  // main thread only
     std::set<std::string> throws_;                                 // main thread only
+    // The focus a full-screen ad asks for (0 lost, 1 back, -1 nothing new), set on
+    // any thread and applied on the main thread with the overlays, before the frame runs.
+    std::atomic<int> focusWanted_{-1};
     std::set<int> overlaysUp_;                                     // main thread only
     std::shared_ptr<std::atomic<bool>> alive_;  // read by the ads this client made
 

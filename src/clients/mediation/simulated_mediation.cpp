@@ -67,8 +67,10 @@ void SimulatedMediation::record(double due, std::string event, const std::string
 }
 
 void SimulatedMediation::setFocusLater(bool focused) {
-    Application* app = &world_.app();
-    world_.dispatcher().post([app, focused] { app->setFocus(focused); });
+    // Applied with the overlays on the main thread (refreshOverlays), so the focus moves in
+    // the frame the ad comes up or goes, before the game's own work of that frame, and
+    // reaches the game even while a full-screen ad holds its frames.
+    focusWanted_.store(focused ? 1 : 0);
 }
 
 // ---- set-up ------------------------------------------------------------------------------
@@ -473,6 +475,7 @@ void SimulatedMediation::refreshOverlays() {
         }
     }
     syncAdOverlays(world_.app().overlays(), std::move(up), overlaysUp_);
+    if (const int focus = focusWanted_.exchange(-1); focus >= 0) world_.app().setFocus(focus == 1);
 }
 
 void SimulatedMediation::clickAdView(const std::string& adUnitId) {

@@ -18,6 +18,7 @@
 // overlay: ad views at their position and size while shown and loaded, full-screen ads
 // with their countdown and a Close button.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -165,6 +166,9 @@ private:
     const std::thread::id mainThread_;
     std::mt19937_64 random_;              // main thread only
     std::array<std::vector<int>, 5> script_;  // main thread only; by AdFormat
+    // The focus a full-screen ad asks for (0 lost, 1 back, -1 nothing new), set on
+    // any thread and applied on the main thread with the overlays, before the frame runs.
+    std::atomic<int> focusWanted_{-1};
     std::set<int> overlaysUp_;                // main thread only
 
     mutable std::mutex mutex_;  // guards everything below but the queue, which has its own lock

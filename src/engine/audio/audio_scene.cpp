@@ -15,6 +15,9 @@ AudioScene::AudioScene(World& world) : world_(world), library_(&ClipLibrary::glo
 
 void AudioScene::addSource(AudioSource& source) {
     if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
+    // Its clip is made as it goes live (a scene load), so the one-shot of an event in flight
+    // (a balloon's pop) finds it made and costs no allocation.
+    if (!source.clip.empty()) library_->find(source.clip);
 }
 
 void AudioScene::removeSource(AudioSource& source) {

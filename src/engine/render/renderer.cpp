@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"
 #include "engine/render/mesh_library.h"
+#include "engine/render/ribbon.h"
 #include "engine/render/shaders.h"
 #include "engine/render/sky_styles.h"
 #include "engine/render/ui_painter.h"
@@ -24,9 +26,12 @@
 namespace sky::render {
 namespace {
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
+// `prelude` goes before the source: the version line and a program's defines, or nothing
+// for a source that has its own.
+GLuint compile(GLenum kind, const char* source, std::string& error, const char* prelude = "") {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* parts[2] = {prelude, source};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -40,10 +45,10 @@ GLuint compile(GLenum kind, const char* source, std::string& error) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+GLuint link(const char* vs, const char* fs, std::string& error, const char* prelude = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error, prelude);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error, prelude);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -94,18 +99,50 @@ float hash01(uint32_t a, uint32_t b) {
     return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0xFFFFFF);
 }
 
-// The colour of the ground by its height in the map, with a little variation per vertex.
-Vec3 groundColor(float t, float variation, float up) {
-    const Vec3 sand(0.78f, 0.72f, 0.52f), grass(0.36f, 0.56f, 0.24f), meadow(0.48f, 0.62f, 0.3f),
-        forest(0.2f, 0.4f, 0.18f), rock(0.5f, 0.47f, 0.42f), snow(0.95f, 0.96f, 0.98f);
+// The green of the grass by height in the map (lush low down, darker forest higher up),
+// with a little variation per vertex; the shader lays sand, rock and snow over it.
+Vec3 grassColor(float t, float variation) {
+    const Vec3 grass(0.36f, 0.56f, 0.24f), meadow(0.5f, 0.63f, 0.3f), forest(0.22f, 0.42f, 0.19f), heath(0.42f, 0.45f, 0.28f);
     Vec3 c;
-    if (t < 0.1f) c = glm::mix(sand, grass, t / 0.1f);
-    else if (t < 0.35f) c = glm::mix(grass, meadow, (t - 0.1f) / 0.25f);
-    else if (t < 0.6f) c = glm::mix(meadow, forest, (t - 0.35f) / 0.25f);
-    else if (t < 0.85f) c = glm::mix(forest, rock, (t - 0.6f) / 0.25f);
-    else c = glm::mix(rock, snow, (t - 0.85f) / 0.15f);
-    c = glm::mix(rock, c, clampf(up * 1.4f - 0.2f, 0.0f, 1.0f));
+    if (t < 0.3f) c = glm::mix(grass, meadow, t / 0.3f);
+    else if (t < 0.6f) c = glm::mix(meadow, forest, (t - 0.3f) / 0.3f);
+    else c = glm::mix(forest, heath, clamp01((t - 0.6f) / 0.3f));
     return c * (0.9f + 0.2f * variation);
+}
+
+// A tiling value noise of `period` cells over a side of `size` texels, 0..1.
+float tileNoise(int x, int y, int size, int period, uint32_t seed) {
+    const float fx = static_cast<float>(x) * static_cast<float>(period) / static_cast<float>(size);
+    const float fy = static_cast<float>(y) * static_cast<float>(period) / static_cast<float>(size);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+    const float ux = tx * tx * (3.0f - 2.0f * tx), uy = ty * ty * (3.0f - 2.0f * ty);
+    auto at = [&](int i, int j) {
+        return hash01(static_cast<uint32_t>((i % period) + (j % period) * period), seed);
+    };
+    const float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
+    return (a + (b - a) * ux) + ((c + (d - c) * ux) - (a + (b - a) * ux)) * uy;
+}
+
+// The ground's and the sea's detail texture, made here rather than read from a file: four
+// tiling noises, RGBA. r: fine grain (sand, snow), g: soft patches, b: streaks along one
+// way (rock strata), a: speckles (grass tufts).
+std::vector<uint8_t> detailTexture(int size) {
+    std::vector<uint8_t> texels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float fine = 0.5f * tileNoise(x, y, size, 32, 1) + 0.3f * tileNoise(x, y, size, 64, 2) +
+                               0.2f * tileNoise(x, y, size, 128, 3);
+            const float patch = 0.6f * tileNoise(x, y, size, 4, 4) + 0.4f * tileNoise(x, y, size, 8, 5);
+            const float streak = 0.6f * tileNoise(x / 8, y, size / 8, 4, 6) + 0.4f * tileNoise(x, y, size, 16, 7);
+            const float speck = hash01(static_cast<uint32_t>(x + y * size), 8) * 0.5f + 0.5f * tileNoise(x, y, size, 64, 9);
+            uint8_t* t = &texels[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];
+            t[0] = byte(fine);
+            t[1] = byte(patch);
+            t[2] = byte(streak);
+            t[3] = byte(speck);
+        }
+    return texels;
 }
 
 // Whether any of a box (in model space) may be seen through `mvp`: false only when all its
@@ -134,13 +171,19 @@ struct Renderer::Impl {
     MeshLibrary library;
     UiPainter ui;
 
-    GLuint meshProgram = 0, skyProgram = 0, uiProgram = 0, billboardProgram = 0;
-    struct MeshUniforms {
-        GLint viewProj, sunDir, sunColor, ambientSky, ambientGround, fogColor, fogDensity, camPos, detail, time;
-    } mu{};
+    // The mesh programs, one per kind of surface (see shaders.h).
+    enum MeshKind { kModel, kGlow, kTerrain, kWater, kMeshKinds };
+    struct MeshProgram {
+        GLuint program = 0;
+        GLint viewProj, sunDir, sunColor, ambientSky, ambientGround, fogColor, fogDensity, camPos, time, waterLevel,
+            snowLine, zenith, detail;
+    } mesh[kMeshKinds]{};
+    GLuint skyProgram = 0, uiProgram = 0, billboardProgram = 0;
     struct SkyUniforms {
-        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, sunSize, clouds, stars, aurora, time;
+        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, sunSize, stars, aurora, time;
     } su{};
+    GLuint detailTex = 0;
+    std::vector<uint8_t> modelKind;  // per library model: its MeshKind
     GLint uiScreen = -1, uiAtlas = -1;
     GLint bbViewProj = -1, bbFogColor = -1, bbFogDensity = -1, bbCamPos = -1;
 
@@ -176,14 +219,20 @@ struct Renderer::Impl {
     std::vector<ParticleSystem*> particles;
     std::vector<Camera*> cameras;
     std::vector<int> modelOf;      // per mesh renderer: library model, -1 none
+    std::vector<uint8_t> visible;  // per mesh renderer: in view this frame
+    std::vector<uint8_t> isPlane;  // per library model: a plane (shadow, trails, propeller disc)
+    std::vector<int> planes;       // this frame's planes, by mesh renderer index
+    float waterLevel = -1e9f;      // the sea's height this frame, when there is one
+    bool haveWater = false;
     std::vector<std::string> modelName;  // the name the model was looked up by
     std::vector<std::string> warned;     // model names already reported missing
 
     // Per frame, reserved once.
-    std::vector<int> partCount, partOffset, partFill;
+    std::vector<int> partCount, partLive, partOffset, partFill;
     std::vector<Instance> instances;
     std::vector<const MeshRenderer*> codeMeshes;
     std::vector<BillboardVertex> billboards;
+    RibbonView ribbonView;  // this frame's eye, for lines
 
     ~Impl() { release(); }
     void release();
@@ -195,7 +244,9 @@ struct Renderer::Impl {
     void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
                         Vec3 camUp);
     void drawUi(World& world);
-    Uploaded* upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale);
+    Uploaded* upload(const std::shared_ptr<Mesh>& mesh);
+    void drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld);
+    void useMeshProgram(int kind, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, float time);
     void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
     void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
 };
@@ -213,7 +264,8 @@ void Renderer::Impl::release() {
     GLuint arrays[] = {libVao, skyVao, uiVao, bbVao};
     glDeleteVertexArrays(4, arrays);
     glDeleteTextures(1, &atlasTex);
-    glDeleteProgram(meshProgram);
+    for (MeshProgram& m : mesh) glDeleteProgram(m.program);
+    glDeleteTextures(1, &detailTex);
     glDeleteProgram(skyProgram);
     glDeleteProgram(uiProgram);
     glDeleteProgram(billboardProgram);
@@ -227,8 +279,12 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
         return false;
     }
     if (!ui.init(font, error)) return false;
-    meshProgram = link(shaders::kMeshVertex, shaders::kMeshFragment, error);
-    if (!meshProgram) return false;
+    const char* preludes[kMeshKinds] = {"#version 300 es\n#define MODEL\n", "#version 300 es\n#define GLOW\n",
+                                        "#version 300 es\n#define TERRAIN\n", "#version 300 es\n#define WATER\n"};
+    for (int k = 0; k < kMeshKinds; ++k) {
+        mesh[k].program = link(shaders::kMeshVertex, shaders::kMeshFragment, error, preludes[k]);
+        if (!mesh[k].program) return false;
+    }
     skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
     if (!skyProgram) return false;
     uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
@@ -237,14 +293,50 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     if (!billboardProgram) return false;
 
     auto U = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    mu = {U(meshProgram, "uViewProj"), U(meshProgram, "uSunDir"),       U(meshProgram, "uSunColor"),
-          U(meshProgram, "uAmbientSky"), U(meshProgram, "uAmbientGround"), U(meshProgram, "uFogColor"),
-          U(meshProgram, "uFogDensity"), U(meshProgram, "uCamPos"),      U(meshProgram, "uDetail"),
-          U(meshProgram, "uTime")};
+    for (MeshProgram& m : mesh) {
+        const GLuint p = m.program;
+        m.viewProj = U(p, "uViewProj");
+        m.sunDir = U(p, "uSunDir");
+        m.sunColor = U(p, "uSunColor");
+        m.ambientSky = U(p, "uAmbientSky");
+        m.ambientGround = U(p, "uAmbientGround");
+        m.fogColor = U(p, "uFogColor");
+        m.fogDensity = U(p, "uFogDensity");
+        m.camPos = U(p, "uCamPos");
+        m.time = U(p, "uTime");
+        m.waterLevel = U(p, "uWaterLevel");
+        m.snowLine = U(p, "uSnowLine");
+        m.zenith = U(p, "uZenith");
+        m.detail = U(p, "uDetail");
+    }
     su = {U(skyProgram, "uInvViewProj"), U(skyProgram, "uZenith"),  U(skyProgram, "uHorizon"),
           U(skyProgram, "uGround"),      U(skyProgram, "uSunDir"),  U(skyProgram, "uSunColor"),
-          U(skyProgram, "uSunSize"),     U(skyProgram, "uClouds"),  U(skyProgram, "uStars"),
-          U(skyProgram, "uAurora"),      U(skyProgram, "uTime")};
+          U(skyProgram, "uSunSize"),     U(skyProgram, "uStars"),   U(skyProgram, "uAurora"),
+          U(skyProgram, "uTime")};
+
+    // The detail texture, mipmapped and tiling.
+    {
+        constexpr int kDetailSize = 256;
+        const std::vector<uint8_t> texels = detailTexture(kDetailSize);
+        glGenTextures(1, &detailTex);
+        glBindTexture(GL_TEXTURE_2D, detailTex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDetailSize, kDetailSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    modelKind.assign(library.models().size(), kModel);
+    isPlane.assign(library.models().size(), 0);
+    planes.reserve(8);
+    for (size_t i = 0; i < library.models().size(); ++i) {
+        const std::string& name = library.models()[i].name;
+        if (name == "water") modelKind[i] = kWater;
+        else if (name == "gate_ring" || name == "goal_arch") modelKind[i] = kGlow;
+        isPlane[i] = name.rfind("plane_", 0) == 0 || name == "escort_plane";
+    }
     uiScreen = U(uiProgram, "uScreen");
     uiAtlas = U(uiProgram, "uAtlas");
     bbViewProj = U(billboardProgram, "uViewProj");
@@ -326,6 +418,7 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
 
     const size_t parts = library.models().size() * 2;
     partCount.assign(parts, 0);
+    partLive.assign(parts, 0);
     partOffset.assign(parts, 0);
     partFill.assign(parts, 0);
     instances.reserve(instanceCapacity);
@@ -350,6 +443,7 @@ void Renderer::Impl::refreshLists(World& world) {
     particles.assign(scene.particles().begin(), scene.particles().end());
     cameras.assign(scene.cameras().begin(), scene.cameras().end());
     modelOf.assign(meshes.size(), -1);
+    visible.assign(meshes.size(), 0);
     modelName.resize(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) {
         modelName[i] = meshes[i]->mesh;
@@ -365,7 +459,7 @@ void Renderer::Impl::refreshLists(World& world) {
     for (Uploaded& u : uploaded) u.used = false;
 }
 
-Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh, Vec3 scale) {
+Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& mesh) {
     Uploaded* slot = nullptr;
     for (Uploaded& u : uploaded)
         if (u.mesh == mesh.get() && !u.owner.expired()) slot = &u;
@@ -395,10 +489,9 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
         const Vec3 normal = i < n.size() ? n[i] : kUp;
         const float t = (v[i].y - b.min.y) / span;
         const float variation = hash01(static_cast<uint32_t>(i), 7u);
-        // Slopes by the normal's upward share as drawn: the object's scale spreads the grid.
-        const Vec3 drawn = normal / glm::max(glm::abs(scale), Vec3(1e-6f));
-        const Vec3 c = groundColor(t, variation, std::abs(glm::normalize(drawn).y));
-        data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), 8}};
+        const Vec3 c = grassColor(t, variation);
+        // Alpha: the variation again, which shifts the sand and snow lines vertex by vertex.
+        data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), byte(variation)}};
     }
     const auto& tris = mesh->triangles();
     std::vector<uint32_t> indices;
@@ -493,27 +586,84 @@ void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, fl
     glUniform3fv(su.sunDir, 1, glm::value_ptr(sun));
     glUniform3fv(su.sunColor, 1, glm::value_ptr(s.sunColor));
     glUniform1f(su.sunSize, std::cos(s.sunSize * kDeg2Rad));
-    glUniform1f(su.clouds, s.clouds);
     glUniform1f(su.stars, s.stars);
     glUniform1f(su.aurora, s.aurora);
     glUniform1f(su.time, time);
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, after the opaque scene: only the pixels nothing covered are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
     stats.triangles += 1;
+    glDepthMask(GL_TRUE);
+}
+
+namespace {
+
+// The six planes of a view (a x + b y + c z + d >= 0 inside), from its matrix.
+struct Frustum {
+    glm::vec4 planes[6];
+};
+
+Frustum frustumOf(const glm::mat4& m) {
+    const glm::mat4 t = glm::transpose(m);
+    Frustum f;
+    f.planes[0] = t[3] + t[0];
+    f.planes[1] = t[3] - t[0];
+    f.planes[2] = t[3] + t[1];
+    f.planes[3] = t[3] - t[1];
+    f.planes[4] = t[3] + t[2];
+    f.planes[5] = t[3] - t[2];
+    for (glm::vec4& p : f.planes) p /= std::max(1e-12f, glm::length(Vec3(p)));
+    return f;
+}
+
+bool sphereInView(const Frustum& f, Vec3 centre, float radius) {
+    for (const glm::vec4& p : f.planes)
+        if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+    return true;
+}
+
+}  // namespace
+
+void Renderer::Impl::useMeshProgram(int kind, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, float time) {
+    const MeshProgram& m = mesh[kind];
+    glUseProgram(m.program);
+    glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    const Vec3 sun = s.sunDirection();
+    glUniform3fv(m.sunDir, 1, glm::value_ptr(sun));
+    const Vec3 sunLight = s.sunColor * (s.clouds > 0.8f ? 0.55f : 1.0f);
+    glUniform3fv(m.sunColor, 1, glm::value_ptr(sunLight));
+    glUniform3fv(m.ambientSky, 1, glm::value_ptr(s.ambientSky));
+    glUniform3fv(m.ambientGround, 1, glm::value_ptr(s.ambientGround));
+    glUniform3fv(m.fogColor, 1, glm::value_ptr(s.horizon));
+    glUniform3fv(m.zenith, 1, glm::value_ptr(s.zenith));
+    glUniform1f(m.fogDensity, s.fogDensity);
+    glUniform3fv(m.camPos, 1, glm::value_ptr(camPos));
+    glUniform1f(m.time, time);
+    glUniform1f(m.waterLevel, waterLevel);
+    glUniform1i(m.detail, 0);
 }
 
 void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos) {
     const auto& models = library.models();
     std::fill(partCount.begin(), partCount.end(), 0);
+    std::fill(partLive.begin(), partLive.end(), 0);
     codeMeshes.clear();
+    planes.clear();
     const int boxModel = library.find("box");
     const float time = static_cast<float>(world.time().time);
-    // Count the instances of each part, then lay them out part by part.
+    const Frustum frustum = frustumOf(viewProj);
+    haveWater = false;
+    waterLevel = -1e9f;
+    // Which renderers are in view, with the instances of each part counted; then the
+    // instances laid out part by part.
     for (size_t i = 0; i < meshes.size(); ++i) {
         MeshRenderer* m = meshes[i];
+        visible[i] = 0;
         if (!m->isActiveAndEnabled()) continue;
         if (m->sharedMesh) {
             codeMeshes.push_back(m);
@@ -529,14 +679,29 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
             model = boxModel;
         }
         const Model& md = models[static_cast<size_t>(model)];
+        const glm::mat4& toWorld = m->transform().localToWorld();
+        if (modelKind[static_cast<size_t>(model)] == kWater && !haveWater) {
+            haveWater = true;
+            waterLevel = toWorld[3].y;
+        }
+        if (isPlane[static_cast<size_t>(model)] && planes.size() < planes.capacity()) planes.push_back(static_cast<int>(i));
+        if (md.body.indexCount) ++partLive[static_cast<size_t>(model) * 2];
+        if (md.spin.indexCount) ++partLive[static_cast<size_t>(model) * 2 + 1];
+        const float scale = std::max({glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])), glm::length(Vec3(toWorld[2]))});
+        if (!sphereInView(frustum, Vec3(toWorld[3]), glm::length(md.extent) * scale * 1.1f)) continue;
+        visible[i] = 1;
         if (md.body.indexCount) ++partCount[static_cast<size_t>(model) * 2];
         if (md.spin.indexCount) ++partCount[static_cast<size_t>(model) * 2 + 1];
     }
+    // Each part's range is as long as its live instances, whether in view or not, so that the
+    // ranges (and the attribute offsets each draw reads from) stay put while the camera
+    // turns: the driver then never meets a new vertex layout mid-flight and has nothing to
+    // compile. The instances in view fill the start of their part's range.
     int total = 0;
     for (size_t p = 0; p < partCount.size(); ++p) {
         partOffset[p] = total;
         partFill[p] = total;
-        total += partCount[p];
+        total += partLive[p];
     }
     total += static_cast<int>(codeMeshes.size());
     if (static_cast<size_t>(total) > instances.capacity()) instances.reserve(static_cast<size_t>(total) * 2);
@@ -557,15 +722,11 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
         in.color[3] = color.a;
     };
     for (size_t i = 0; i < meshes.size(); ++i) {
+        if (!visible[i]) continue;
         MeshRenderer* m = meshes[i];
-        if (!m->isActiveAndEnabled() || m->sharedMesh) continue;
-        int model = modelOf[i];
-        if (model < 0) {
-            if (m->mesh.empty() || m->mesh == "terrain") continue;
-            model = boxModel;
-        }
+        const int model = modelOf[i] < 0 ? boxModel : modelOf[i];
         const Model& md = models[static_cast<size_t>(model)];
-        const glm::mat4 world = m->transform().localToWorld();
+        const glm::mat4& world = m->transform().localToWorld();
         if (md.body.indexCount) put(partFill[static_cast<size_t>(model) * 2]++, world, m->color);
         if (md.spin.indexCount) {
             const float angle = m->spinAngle + md.turnsPerSecond * 6.2831853f * time;
@@ -588,31 +749,27 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     if (!instances.empty())
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data());
 
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    const Vec3 sun = s.sunDirection();
-    glUniform3fv(mu.sunDir, 1, glm::value_ptr(sun));
-    const Vec3 sunLight = s.sunColor * (s.clouds > 0.8f ? 0.55f : 1.0f);
-    glUniform3fv(mu.sunColor, 1, glm::value_ptr(sunLight));
-    glUniform3fv(mu.ambientSky, 1, glm::value_ptr(s.ambientSky));
-    glUniform3fv(mu.ambientGround, 1, glm::value_ptr(s.ambientGround));
-    glUniform3fv(mu.fogColor, 1, glm::value_ptr(s.horizon));
-    glUniform1f(mu.fogDensity, s.fogDensity);
-    glUniform3fv(mu.camPos, 1, glm::value_ptr(camPos));
-    glUniform1f(mu.time, time);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, detailTex);
 
     // Code-built meshes (the ground) first: they cover most of the screen.
-    glUniform1f(mu.detail, 1.0f);
+    if (!codeMeshes.empty()) useMeshProgram(kTerrain, s, viewProj, camPos, time);
     for (size_t k = 0; k < codeMeshes.size(); ++k) {
-        const glm::mat4 toWorld = codeMeshes[k]->transform().localToWorld();
-        Uploaded* u = upload(codeMeshes[k]->sharedMesh,
-                             Vec3(glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])), glm::length(Vec3(toWorld[2]))));
+        const glm::mat4& toWorld = codeMeshes[k]->transform().localToWorld();
+        Uploaded* u = upload(codeMeshes[k]->sharedMesh);
         u->used = true;
         if (!u->indexCount) continue;
+        // Snow on the top fifth of the ground's height, on mountains (150 m above the sea or
+        // more) rather than hills.
+        const Bounds& b = codeMeshes[k]->sharedMesh->bounds();
+        const float y0 = (toWorld * glm::vec4(b.min, 1.0f)).y, y1 = (toWorld * glm::vec4(b.max, 1.0f)).y;
+        const float sea = haveWater ? waterLevel : std::min(y0, y1) - 5.0f;
+        glUniform1f(mesh[kTerrain].snowLine, std::max(std::min(y0, y1) + 0.8f * std::abs(y1 - y0), sea + 150.0f));
+        glUniform1f(mesh[kTerrain].waterLevel, sea);
         glBindVertexArray(u->vao);
         // The instance attributes read from this mesh's slot of the shared buffer.
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -620,52 +777,62 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
             glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                   reinterpret_cast<void*>(static_cast<uintptr_t>(
                                       (static_cast<size_t>(codeBase) + k) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
-        // Chunks in view, neighbours in the index order drawn together.
-        const glm::mat4 mvp = viewProj * toWorld;
-        uint32_t runFirst = 0, runCount = 0;
-        auto flush = [&] {
-            if (!runCount) return;
-            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
-                                    reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst * sizeof(uint32_t))), 1);
-            ++stats.drawCalls;
-            stats.triangles += static_cast<int>(runCount / 3);
-            runCount = 0;
-        };
-        for (const Uploaded::Chunk& ch : u->chunks) {
-            if (!ch.count || !boxInView(mvp, ch.min, ch.max)) {
-                flush();
-                continue;
-            }
-            if (runCount && runFirst + runCount == ch.first) {
-                runCount += ch.count;
-            } else {
-                flush();
-                runFirst = ch.first;
-                runCount = ch.count;
-            }
-        }
-        flush();
+        drawChunks(*u, viewProj * toWorld, camPos, toWorld);
     }
 
-    glUniform1f(mu.detail, 0.0f);
+    // Then the models, the glowing ones, and last the sea, which the land and the models
+    // mostly cover: its pixels under them are never shaded.
     glBindVertexArray(libVao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    for (size_t p = 0; p < partCount.size(); ++p) {
-        if (!partCount[p]) continue;
-        const Model& md = models[p / 2];
-        const MeshPart& part = p % 2 ? md.spin : md.body;
-        for (int a = 0; a < kInstanceVec4s; ++a)
-            glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<void*>(static_cast<uintptr_t>(
-                                      static_cast<size_t>(partOffset[p]) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
-        glUniform1f(mu.detail, md.name == "water" ? 2.0f : 0.0f);
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex * sizeof(uint32_t))),
-                                partCount[p]);
-        ++stats.drawCalls;
-        stats.triangles += static_cast<int>(part.indexCount / 3) * partCount[p];
+    for (int kind : {kModel, kGlow, kWater}) {
+        bool used = false;
+        for (size_t p = 0; p < partCount.size(); ++p) {
+            if (!partCount[p] || modelKind[p / 2] != kind) continue;
+            if (!used) useMeshProgram(kind, s, viewProj, camPos, time);
+            used = true;
+            const Model& md = models[p / 2];
+            const MeshPart& part = p % 2 ? md.spin : md.body;
+            for (int a = 0; a < kInstanceVec4s; ++a)
+                glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                      reinterpret_cast<void*>(static_cast<uintptr_t>(
+                                          static_cast<size_t>(partOffset[p]) * sizeof(Instance) + static_cast<size_t>(a) * 4 * sizeof(float))));
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex * sizeof(uint32_t))),
+                                    partCount[p]);
+            ++stats.drawCalls;
+            stats.triangles += static_cast<int>(part.indexCount / 3) * partCount[p];
+        }
     }
     glBindVertexArray(0);
+}
+
+void Renderer::Impl::drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld) {
+    (void)camPos;
+    (void)toWorld;
+    // Chunks in view, neighbours in the index order drawn together.
+    uint32_t runFirst = 0, runCount = 0;
+    auto flush = [&] {
+        if (!runCount) return;
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(runFirst * sizeof(uint32_t))), 1);
+        ++stats.drawCalls;
+        stats.triangles += static_cast<int>(runCount / 3);
+        runCount = 0;
+    };
+    for (const Uploaded::Chunk& ch : u.chunks) {
+        if (!ch.count || !boxInView(mvp, ch.min, ch.max)) {
+            flush();
+            continue;
+        }
+        if (runCount && runFirst + runCount == ch.first) {
+            runCount += ch.count;
+        } else {
+            flush();
+            runFirst = ch.first;
+            runCount = ch.count;
+        }
+    }
+    flush();
 }
 
 void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u) {
@@ -777,13 +944,8 @@ void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::
         const Vec4 c = l->color;
         const uint8_t col[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
         for (int i = 0; i + 1 < l->positionCount; ++i) {
-            const Vec3 a = l->getPosition(i), b = l->getPosition(i + 1);
-            const Vec3 along = b - a;
-            Vec3 side = glm::cross(along, camPos - (a + b) * 0.5f);
-            const float len = glm::length(side);
-            if (len < 1e-6f) continue;
-            side *= 0.5f * l->width / len;
-            const Vec3 p[4] = {a - side, a + side, b + side, b - side};
+            std::array<Vec3, 4> p;
+            if (!lineRibbon(ribbonView, l->getPosition(i), l->getPosition(i + 1), l->width, p)) continue;
             const int order[6] = {0, 1, 2, 0, 2, 3};
             for (int k : order) billboards.push_back({{p[k].x, p[k].y, p[k].z}, {0.5f, 0.5f}, {col[0], col[1], col[2], col[3]}});
         }
@@ -884,11 +1046,14 @@ void Renderer::Impl::draw(World& world) {
     const glm::mat4 proj = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearPlane, farPlane);
     const glm::mat4 viewProj = proj * view;
     const glm::mat4 skyViewProj = proj * glm::mat4(glm::mat3(view));
+    ribbonView.eye = camPos;
+    ribbonView.forward = camRot * kForward;
+    ribbonView.up = camRot * kUp;
+    ribbonView.nearPlane = nearPlane;
+    ribbonView.unitsPerPixel = 2.0f * std::tan(0.5f * fov * kDeg2Rad) / screen.y;
+    if (camera) drawMeshes(world, style, viewProj, camPos);
     drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
-    if (camera) {
-        drawMeshes(world, style, viewProj, camPos);
-        drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
-    }
+    if (camera) drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
     drawUi(world);
 }
 

@@ -4,8 +4,17 @@
 namespace sky::render::shaders {
 
 // Meshes: per-vertex position, normal, colour (alpha: gloss); per-instance model matrix and
-// tint. One sun, a sky/ground ambient, distance fog towards the horizon colour.
-inline constexpr const char* kMeshVertex = R"(#version 300 es
+// tint. One sun, a sky/ground ambient, distance fog towards the horizon colour. One source,
+// four programs, chosen by a line "#define KIND" after the version:
+//   MODEL   the library's models;
+//   GLOW    rings and the finish: lit as models, part self-lit and less fogged, so that they
+//           read from far away;
+//   TERRAIN the ground: sand, grass, rock and snow weighed per vertex by height above the
+//           water and slope, a detail texture made in code near the eye, a wet band and foam
+//           at the shoreline;
+//   WATER   the sea: waves from the detail texture moving two ways, the sky's colour by the
+//           viewing angle (Fresnel), the sun's glint.
+inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -18,10 +27,15 @@ layout(location = 8) in vec4 iN1;
 layout(location = 9) in vec4 iN2;
 layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
+uniform float uWaterLevel;
+uniform float uSnowLine;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vGloss;
+#ifdef TERRAIN
+out vec4 vMaterial;  // sand, grass, rock, snow
+#endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -29,16 +43,33 @@ void main() {
     vNormal = mat3(iN0.xyz, iN1.xyz, iN2.xyz) * aNormal;
     vColor = vec4(aColor.rgb * iColor.rgb, iColor.a);
     vGloss = aColor.a;
+#ifdef TERRAIN
+    float up = abs(normalize(vNormal).y);
+    float h = w.y - uWaterLevel;
+    float sand = 1.0 - smoothstep(1.5, 5.5, h + 3.0 * (aColor.a - 0.5));
+    float rock = smoothstep(0.86, 0.7, up);
+    float snow = smoothstep(uSnowLine - 25.0, uSnowLine + 25.0, w.y + 30.0 * (aColor.a - 0.5)) * smoothstep(0.55, 0.75, up);
+    rock *= 1.0 - snow;
+    sand *= 1.0 - rock;
+    float grass = max(0.0, 1.0 - sand - rock - snow);
+    vMaterial = vec4(sand, grass, rock, snow);
+    vec3 c = sand * vec3(0.8, 0.73, 0.53) + grass * aColor.rgb + rock * vec3(0.47, 0.44, 0.41) + snow * vec3(0.95, 0.96, 0.99);
+    vColor = vec4(c * iColor.rgb, iColor.a);
+    vGloss = 0.03 + 0.3 * snow;
+#endif
     gl_Position = uViewProj * w;
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 300 es
+inline constexpr const char* kMeshFragment = R"(
 precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in float vGloss;
+#ifdef TERRAIN
+in vec4 vMaterial;
+#endif
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
@@ -46,16 +77,11 @@ uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform vec3 uCamPos;
-uniform float uDetail;
 uniform float uTime;
+uniform float uWaterLevel;
+uniform vec3 uZenith;
+uniform sampler2D uDetail;
 out vec4 fragColor;
-
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
 
 void main() {
     vec3 n = normalize(vNormal);
@@ -64,86 +90,94 @@ void main() {
     vec3 v = toEye / max(dist, 1e-4);
     vec3 base = vColor.rgb;
     float gloss = vGloss;
-    if (uDetail > 1.5) {
-        // Water: small moving ripples tilt the normal and catch the sun.
-        // They fade with distance, where they would only shimmer.
-        vec2 p = vWorld.xz * 0.05;
-        float a = noise(p + uTime * 0.3), b = noise(p * 1.7 - uTime * 0.25);
-        float near = 1.0 - smoothstep(150.0, 900.0, dist);
-        n = normalize(vec3((a - 0.5) * 0.35 * near, 1.0, (b - 0.5) * 0.35 * near));
-        base *= 0.85 + 0.3 * mix(0.5, a, near);
-        gloss = 1.0;
-    } else if (uDetail > 0.5) {
-        // Ground: fields and patches at two scales so the land does not look painted.
-        float big = noise(vWorld.xz * 0.004);
-        float small = noise(vWorld.xz * 0.05);
-        base *= 0.8 + 0.25 * big + 0.15 * small;
-    }
+    float fogScale = 1.0;
+#ifdef TERRAIN
+    // Near the eye the material's own grain; everywhere patches of lighter and darker ground.
+    float near = 1.0 - smoothstep(150.0, 800.0, dist);
+    vec4 fine = texture(uDetail, vWorld.xz * 0.09);
+    vec4 wide = texture(uDetail, vWorld.xz * 0.0061);
+    float grain = dot(vMaterial, vec4(fine.r, fine.a, 0.45 * fine.b + 0.55 * fine.r, 0.5 + 0.3 * (fine.r - 0.5)));
+    base *= (0.8 + 0.36 * wide.g) * mix(1.0, 0.62 + 0.76 * grain, near);
+    // The shore: wet sand just above the water and a line of foam that comes and goes.
+    float h = vWorld.y - uWaterLevel;
+    base *= mix(0.7, 1.0, smoothstep(0.0, 2.5, h));
+    float foam = (1.0 - smoothstep(0.0, 1.1, abs(h - 0.5 - 0.35 * sin(uTime * 1.3 + (vWorld.x + vWorld.z) * 0.02))));
+    base = mix(base, vec3(0.93, 0.96, 0.98), foam * (0.55 + 0.45 * fine.g));
+#endif
+#ifdef WATER
+    // Waves: two moving samples of the detail texture tilt the normal; calmer far away.
+    float near = 1.0 - smoothstep(300.0, 2500.0, dist);
+    vec2 p = vWorld.xz * 0.011;
+    vec4 a = texture(uDetail, p + vec2(uTime * 0.013, uTime * 0.007));
+    vec4 b = texture(uDetail, mat2(0.8, -0.6, 0.6, 0.8) * p * 2.3 + vec2(-uTime * 0.011, uTime * 0.016));
+    vec2 slope = (a.rg + b.gr - 1.0) * (0.08 + 0.4 * near);
+    n = normalize(vec3(slope.x, 1.0, slope.y));
+    float facing = max(dot(n, v), 0.0);
+    float fresnel = 0.03 + 0.97 * pow(1.0 - facing, 5.0);
+    vec3 r = reflect(-v, n);
+    vec3 sky = mix(uFogColor, uZenith, pow(clamp(r.y, 0.0, 1.0), 0.55));
+    vec3 deep = base * (mix(uAmbientGround, uAmbientSky, 0.7) + uSunColor * max(dot(n, uSunDir), 0.0) * 0.5);
+    vec3 color = mix(deep, sky, clamp(fresnel, 0.0, 1.0) * 0.9);
+    float sunDot = max(dot(r, uSunDir), 0.0);
+    color += uSunColor * (pow(sunDot, 600.0) * 5.0 + pow(sunDot, 60.0) * 0.35) * (0.4 + 0.6 * near);
+#else
     if (dot(n, v) < 0.0) n = -n;
     float diffuse = max(dot(n, uSunDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 h = normalize(uSunDir + v);
-    float request = pow(max(dot(n, h), 0.0), 12.0 + 90.0 * gloss) * gloss;
-    vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * request * 0.6;
-    float fog = 1.0 - exp(-dist * uFogDensity);
+    vec3 hv = normalize(uSunDir + v);
+    float highlight = pow(max(dot(n, hv), 0.0), 12.0 + 90.0 * gloss) * gloss;
+    vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * highlight * 0.6;
+#endif
+#ifdef GLOW
+    color = mix(color, base * 1.35, 0.45);
+    fogScale = 0.3;
+#endif
+    float fog = 1.0 - exp(-dist * uFogDensity * fogScale);
     color = mix(color, uFogColor, clamp(fog, 0.0, 1.0));
     fragColor = vec4(color, vColor.a);
 }
 )";
 
-// The sky: one triangle over the screen; each pixel looks up its view direction.
+// The sky, drawn after the opaque scene on what they left uncovered (at the far plane, with
+// the depth test): one triangle over the screen whose view directions are worked out at its
+// corners; per pixel only the gradient by angle, the sun's glow and disc, and at night stars
+// or the aurora's bands. Clouds are in the world (billboards), not painted on the sky.
 inline constexpr const char* kSkyVertex = R"(#version 300 es
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vDir;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vNdc = p;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = far.xyz * sign(far.w);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(#version 300 es
 precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunSize;
-uniform float uClouds;
 uniform float uStars;
 uniform float uAurora;
 uniform float uTime;
 out vec4 fragColor;
 
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float noise(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    vec2 u = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
-float fbm(vec2 p) {
-    float s = 0.0, a = 0.5;
-    for (int i = 0; i < 4; ++i) { s += a * noise(p); p *= 2.03; a *= 0.5; }
-    return s;
-}
 
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w);
+    vec3 dir = normalize(vDir);
     float up = dir.y;
-    vec3 color;
-    if (up >= 0.0) {
-        color = mix(uHorizon, uZenith, pow(up, 0.55));
-    } else {
-        color = mix(uHorizon, uGround, clamp(pow(-up, 0.4), 0.0, 1.0));
-    }
-    float sunDot = dot(dir, uSunDir);
-    // Glow round the sun, brighter at the horizon.
-    color += uSunColor * (pow(max(sunDot, 0.0), 8.0) * 0.25 + pow(max(sunDot, 0.0), 200.0) * 0.6);
+    vec3 color = up >= 0.0 ? mix(uHorizon, uZenith, pow(up, 0.55)) : mix(uHorizon, uGround, clamp(pow(-up, 0.4), 0.0, 1.0));
+    float sunDot = max(dot(dir, uSunDir), 0.0);
+    // The sun's glow: a wide haze, a bright halo, the disc.
+    color += uSunColor * (pow(sunDot, 6.0) * 0.22 + pow(sunDot, 60.0) * 0.35 + pow(sunDot, 600.0) * 0.5);
     if (uSunSize < 1.0 && sunDot > uSunSize) color = mix(color, uSunColor * 1.2 + vec3(0.15), 0.95);
-    if (up > 0.0) {
+    if (up > 0.0 && uStars + uAurora > 0.0) {
         vec2 p = dir.xz / (up + 0.08);
         if (uStars > 0.0) {
             vec2 cell = floor(p * 60.0);
@@ -152,16 +186,9 @@ void main() {
             color += vec3(star * twinkle * uStars);
         }
         if (uAurora > 0.0) {
-            float band = sin(p.x * 1.2 + fbm(p * 0.8 + uTime * 0.05) * 4.0);
+            float band = sin(p.x * 1.2 + 2.0 * sin(p.y * 0.9 + uTime * 0.1) + sin(p.x * 2.7 - uTime * 0.07));
             float a = smoothstep(0.6, 1.0, band) * smoothstep(0.05, 0.3, up) * smoothstep(0.9, 0.4, up);
             color += vec3(0.1, 0.9, 0.5) * a * uAurora * 0.6 + vec3(0.4, 0.1, 0.6) * a * a * uAurora * 0.3;
-        }
-        if (uClouds > 0.0) {
-            float c = fbm(p * 0.9 + vec2(uTime * 0.01, 0.0));
-            float cover = smoothstep(1.0 - uClouds, 1.0 - uClouds * 0.35 + 0.15, c) * smoothstep(0.0, 0.15, up);
-            vec3 lit = mix(vec3(0.55), vec3(1.0), clamp(uSunDir.y + 0.4, 0.0, 1.0)) * mix(vec3(1.0), uSunColor, 0.35);
-            vec3 cloud = mix(lit, uHorizon * 0.8, 0.3 * uClouds);
-            color = mix(color, cloud, cover * 0.9);
         }
     }
     fragColor = vec4(color, 1.0);

@@ -150,6 +150,18 @@ bool shapePointer(float x, float y) {
            inTriangle(x, y, 0.0f, 0.95f, 0.0f, -0.3f, 0.8f, -0.75f);
 }
 
+// A plane seen from the side, its nose raised, and an arrow going up beside the nose: what a
+// steering button does to the nose. Mirrored top to bottom it is the nose going down.
+bool shapeNoseUp(float x, float y) {
+    const bool fuselage = segmentDistance(x, y, -0.85f, -0.55f, 0.25f, 0.05f) < 0.12f;
+    const bool fin = inTriangle(x, y, -0.9f, -0.55f, -0.62f, -0.42f, -0.92f, -0.12f);
+    const bool wing = segmentDistance(x, y, -0.35f, -0.5f, -0.1f, -0.05f) < 0.08f;
+    const bool shaft = inBox(x, y, 0.52f, -0.45f, 0.68f, 0.4f);
+    const bool head = inTriangle(x, y, 0.6f, 0.92f, 0.3f, 0.38f, 0.9f, 0.38f);
+    return fuselage || fin || wing || shaft || head;
+}
+bool shapeNoseDown(float x, float y) { return shapeNoseUp(x, -y); }
+
 struct SpriteDraw {
     int cell;
     Shape shape;
@@ -160,6 +172,7 @@ const SpriteDraw kCells[] = {
     {10, shapeCoin},      {11, shapeGear},     {12, shapePause},     {13, shapeFire},     {14, shapeWater},
     {15, shapePlay},      {16, shapeHome},     {17, shapeRestart},   {18, shapeClose},    {19, shapePlaneMarker},
     {20, shapeSoundOn},   {21, shapeSoundOff}, {22, shapeRing},     {23, shapePointer},
+    {24, shapeNoseUp},    {25, shapeNoseDown},
 };
 
 Vec2 cellOrigin(int cell) {
@@ -210,9 +223,14 @@ const UiPainter::SpriteCell UiPainter::kSprites[] = {
     {"home", 16, SpriteKind::Icon},        {"restart", 17, SpriteKind::Icon},  {"close", 18, SpriteKind::Icon},
     {"plane_marker", 19, SpriteKind::Icon}, {"sound_on", 20, SpriteKind::Icon}, {"sound_off", 21, SpriteKind::Icon},
     {"ring", 22, SpriteKind::Icon},        {"pointer", 23, SpriteKind::Icon},
+    {"nose_up", 24, SpriteKind::IconOnDisc}, {"nose_down", 25, SpriteKind::IconOnDisc},
+    {"logo", 0, SpriteKind::Picture},      {"mode_missions", 0, SpriteKind::Picture},
+    {"mode_landings", 0, SpriteKind::Picture}, {"mode_marker", 0, SpriteKind::Picture},
+    {"mode_hills", 0, SpriteKind::Picture},
 };
 
 bool UiPainter::knownSprite(std::string_view name) {
+    if (name == "glow") return true;
     for (const SpriteCell& s : kSprites)
         if (name == s.name) return true;
     return false;
@@ -353,8 +371,25 @@ void UiPainter::disc(Vec2 c, float radius, Vec4 color) {
 }
 
 bool UiPainter::sprite(std::string_view name, const Rect& r, Vec4 color, float fillAmount) {
+    if (name == "glow") {
+        // A glow along the edges, fading inwards in bands: the screen lights up at its rim and
+        // leaves the middle, where the player looks, clear.
+        constexpr int kBands = 6;
+        const float band = std::min(r.size.x, r.size.y) * 0.14f / kBands;
+        for (int k = 0; k < kBands; ++k) {
+            const float inset = band * static_cast<float>(k);
+            const Vec4 c(Vec3(color), color.a * (1.0f - static_cast<float>(k) / kBands));
+            const Vec2 lo = r.min + Vec2(inset), hi = r.max() - Vec2(inset);
+            fill(Rect{lo, Vec2(hi.x - lo.x, band)}, c);
+            fill(Rect{Vec2(lo.x, hi.y - band), Vec2(hi.x - lo.x, band)}, c);
+            fill(Rect{Vec2(lo.x, lo.y + band), Vec2(band, hi.y - lo.y - 2.0f * band)}, c);
+            fill(Rect{Vec2(hi.x - band, lo.y + band), Vec2(band, hi.y - lo.y - 2.0f * band)}, c);
+        }
+        return true;
+    }
     for (const SpriteCell& s : kSprites) {
         if (name != s.name) continue;
+        if (s.kind == SpriteKind::Picture) return picture(name, r, color);
         if (s.kind == SpriteKind::Panel) {
             roundedRect(r, std::min(r.size.x, r.size.y) * 0.22f, color, fillAmount);
             if (name == "map") {

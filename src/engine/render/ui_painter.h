@@ -34,7 +34,8 @@ struct TextSpan {
     float size = 0.0f;
 };
 
-enum class SpriteKind { Panel, Icon, IconOnDisc };
+// Pictures are drawn from shapes in code at their size (the logo, the modes' pictures).
+enum class SpriteKind { Panel, Icon, IconOnDisc, Picture };
 
 class UiPainter {
 public:
@@ -81,6 +82,14 @@ private:
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Vec4 color);
     // Corners counter-clockwise from the bottom left, with the matching texture corners.
     void quad4(const Vec2 (&p)[4], float u0, float v0, float u1, float v1, Vec4 color);
+    void triangle(Vec2 a, Vec2 b, Vec2 c, Vec4 color);
+    void strip(Vec2 a, Vec2 b, Vec2 c, Vec2 d, Vec4 color);  // a filled quadrilateral, corners in turn
+    // A trail of discs from `from` to `to` bending through `bend`, its radius growing from r0 to r1.
+    void trail(Vec2 from, Vec2 bend, Vec2 to, float r0, float r1, Vec4 color, int steps = 28);
+    // ui_pictures.cpp: the drawn pictures, false for a name that is none.
+    bool picture(std::string_view name, const Rect& r, Vec4 color);
+    void logo(const Rect& r, float alpha);
+    void planeShape(Vec2 center, float size, float degrees, Vec4 color);
     void paintNode(GameObject& o, const Rect& parent, float scale);
     void paintOverlay(const ScreenOverlay& o, Vec2 screen);
 

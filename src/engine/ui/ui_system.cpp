@@ -144,6 +144,48 @@ void UiSystem::update() {
         }
 }
 
+void UiSystem::updateOverlays() {
+    const Input& in = world_.input();
+    auto holdsControl = [](const Pointer& p) { return p.overlay < 0 && (p.button.get() || p.slider.get()); };
+    std::array<bool, 11> stillDown{};
+    for (Pointer& p : pointers_) p.seen = p.used && holdsControl(p);
+    auto followOverlay = [&](int id, Vec2 position, bool lifting, bool canceled) {
+        Pointer* p = find(id);
+        if (p && holdsControl(*p)) {
+            stillDown[static_cast<size_t>(p - pointers_.data())] = !lifting;
+            return;
+        }
+        if (!p) {
+            p = claim(id, position);
+            if (!p) return;
+            int button = -1;  // a full-screen overlay covers everything; nothing else is pressed
+            if (const ScreenOverlay* o = world_.app().overlays().hit(position, screenSize_, button)) {
+                p->overlay = o->id;
+                p->overlayButton = button;
+            }
+        }
+        p->position = position;
+        p->seen = !lifting;
+        p->canceled = canceled;
+    };
+    for (int i = 0; i < in.touchCount(); ++i) {
+        const Touch& t = in.getTouch(i);
+        const bool canceled = t.phase == TouchPhase::Canceled;
+        followOverlay(t.fingerId, t.position, canceled || t.phase == TouchPhase::Ended, canceled);
+    }
+    if (in.getMouseButton(0)) followOverlay(kMouseId, in.mousePosition(), false, false);
+    for (size_t i = 0; i < pointers_.size(); ++i) {
+        Pointer& p = pointers_[i];
+        if (!p.used) continue;
+        if (holdsControl(p)) {
+            if (!stillDown[i]) p.canceled = true;  // lifted on the ad: no click when the game runs again
+        } else if (!p.seen) {
+            pointerUp(p);
+            p = Pointer{};
+        }
+    }
+}
+
 void UiSystem::pointerDown(Pointer& p) {
     // What the platform shows over the game (an ad, a form) takes the points it covers.
     int button = -1;

@@ -47,6 +47,10 @@ public:
 
     // Follows this frame's touches and the primary mouse button; runs once a frame.
     void update();
+    // The same while the game is suspended under a full-screen ad: only the screen overlays
+    // hear pointers (the ad's Close button works). A pointer that holds a game control is
+    // left as it is; one that lifts meanwhile lifts without a click once the game runs.
+    void updateOverlays();
 
     // The live canvases, bottom to top as the hit test sees them (sorted on each call).
     const std::vector<Canvas*>& canvases() {

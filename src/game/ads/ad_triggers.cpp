@@ -1,5 +1,7 @@
 #include "game/ads/ad_triggers.h"
 
+#include "game/ads/ad_conditions.h"
+
 #include "engine/class_flags.h"
 #include "engine/type_registry.h"
 #include "engine/ui/image.h"
@@ -44,6 +46,8 @@ void showinterstial::onEnable() {
 void AppOpenShow::onEnable() { invoke("ShowAppOpen", 7.0f); }
 
 void AppOpenShow::ShowAppOpen() {
+    // Consent comes before ads: the app-open ad is held back until the player has answered.
+    if (ads::consentHoldsFullScreenAds()) return invoke("ShowAppOpen", kConsentRecheck);
     if (AdsManagerWrapper* m = max()) m->ShowAppOpenAdIfReady();
 }
 

@@ -51,6 +51,7 @@ protected:
 
 class AppOpenShow : public Component {
 public:
+    static constexpr float kConsentRecheck = 0.25f;  // seconds between looks while consent holds ads
     void ShowAppOpen();
 
 protected:

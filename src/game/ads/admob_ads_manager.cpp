@@ -358,6 +358,7 @@ void AdmobAdsManager::BindIntertitialStaticEvents() {
 
 void AdmobAdsManager::ShowInterstitial() {
     if (!ads::adsAllowed() || !isAdsInitialized || !ads::networkReachable() || !CheckInitialization()) return;
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> Admob:iad:WaitingForConsent");
     guarded([&] {
         if (interstitial && interstitial->IsLoaded()) {
             _appopenShow = true;
@@ -368,6 +369,7 @@ void AdmobAdsManager::ShowInterstitial() {
 
 void AdmobAdsManager::ShowIntertitialStatic() {
     if (!ads::adsAllowed() || !isAdsInitialized || !ads::networkReachable() || !CheckInitialization()) return;
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> Admob:iad:WaitingForConsent");
     guarded([&] {
         Logging::Log(std::string("play interstitial") + text(isAdsInitialized));
         if (staticInterstitial && staticInterstitial->IsLoaded()) staticInterstitial->Show();
@@ -418,6 +420,7 @@ void AdmobAdsManager::BindRewardedEvents() {
 
 void AdmobAdsManager::ShowRewardedVideo() {
     if (!ads::adsAllowed()) return;
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> Admob:rad:WaitingForConsent");
     if (!IsRewardedAdReady()) {
         LoadRewardedVideo();
         ShowInterstitial();  // an interstitial in its place, when one is loaded
@@ -572,6 +575,7 @@ void AdmobAdsManager::ShowAppOpenAd() {
     if (!ads::adsAllowed() || !isAdsInitialized || !ads::networkReachable() || isShowingAppOpenAd ||
         !canShowAppOpen || !appopenLoaded)
         return;
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> Admob:aoad:WaitingForConsent");
     Logging::Log("GG >> Admob:aoad:ShowCall_H_Ecpm");
     Logging::Log("GG >> Admob:aoad:WillDisplay_H_Ecpm");
     if (appOpenAd) guarded([&] { appOpenAd->Show(); });

@@ -299,6 +299,7 @@ void AdsManagerWrapper::LoadMediumBanner(AdViewPosition position) {
 void AdsManagerWrapper::ShowInterstitial() {
     if (!ads::adsAllowed() || !isAppLovinInitiallized || adsStatus != AdType::Ads) return;
     report("GG >> AppLovin:iad:Showcall", E::ShowInterstitialAd);
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> AppLovin:iad:WaitingForConsent");
     MediationClient* c = client();
     if (c && IsInterstitialAdReady()) {
         report("GG >> AppLovin:iad:WillDisplay", E::InterstitialAdWillDisplay);
@@ -314,6 +315,7 @@ void AdsManagerWrapper::ShowInterstitial() {
 void AdsManagerWrapper::ShowRewardedVideo(RewardUserDelegate _delegate) {
     if (!isAppLovinInitiallized) return;
     report("GG >> AppLovin:rad:Showcall", E::ShowRewardedAd);
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> AppLovin:rad:WaitingForConsent");
     MediationClient* c = client();
     if (c && IsRewardedAdReady()) {
         NotifyReward = std::move(_delegate);
@@ -330,6 +332,7 @@ void AdsManagerWrapper::ShowRewardedVideo(RewardUserDelegate _delegate) {
 void AdsManagerWrapper::ShowAppOpenAdIfReady() {
     if (!ads::adsAllowed() || !isAppLovinInitiallized || adsStatus != AdType::Ads) return;
     report("GG >> AppLovin:AppOpen:Showcall", E::AppOpenShowCall);
+    if (ads::consentHoldsFullScreenAds()) return Logging::Log("GG >> AppLovin:AppOpen:WaitingForConsent");
     MediationClient* c = client();
     if (c && IsAppOpenAdReady()) {
         report("GG >> AppLovin:AppOpen:WillDisplay", E::AppOpenWillDisplay);

@@ -27,6 +27,10 @@ void logError(const char* step, const FormError& error) {
 
 }  // namespace
 
+void GDPRS::done() {
+    if (running.get() == this) running = nullptr;
+}
+
 void GDPRS::onCreate() {
     instance = this;
     GetGDPR_Consent();
@@ -43,6 +47,7 @@ void GDPRS::GetGDPR_Consent() {
         return;
     }
     Logging::Log("Call ConsentInfoUpdate");
+    running = this;
     client->requestConsentInfoUpdate(
         request, onMainThread(*this, [](GDPRS& self, FormResult error) { self.OnConsentInfoUpdated(error); }));
 }
@@ -52,17 +57,20 @@ void GDPRS::OnConsentInfoUpdated(FormResult error) {
         Logging::Log("Error On OnConsentInfoUpdated");
         Logging::Log(describe(*error));
         world().log().error(describe(*error));
+        done();
         return;
     }
     Logging::Log("OnConsentInfoUpdated run");
     ConsentClient* client = consentClient();
     if (client && client->isConsentFormAvailable()) LoadConsentForm();
+    else done();
 }
 
 void GDPRS::LoadConsentForm() {
     Logging::Log("OnLoading call ConsentForm");
     ConsentClient* client = consentClient();
-    if (!client) return;
+    if (!client) return done();
+    running = this;
     client->loadForm(onMainThread(*this, [](GDPRS& self, std::shared_ptr<ConsentForm> form, FormResult error) {
         self.OnLoadConsentForm(std::move(form), error);
     }));
@@ -74,20 +82,23 @@ void GDPRS::LoadConsentForm_Manually() {
 }
 
 void GDPRS::showForm() {
-    if (ConsentClient* client = consentClient())
+    if (ConsentClient* client = consentClient()) {
+        formShown_ = true;
         client->showForm(_consentForm,
                          onMainThread(*this, [](GDPRS& self, FormResult error) { self.OnShowForm(error); }));
+    }
 }
 
 void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult error) {
     if (error) {
         logError("Error On OnLoadConsentForm", *error);
+        done();
         return;
     }
     Logging::Log("OnLoadConsentForm run");
     _consentForm = std::move(form);
     ConsentClient* client = consentClient();
-    if (!client) return;
+    if (!client) return done();
     KeyValueStore& store = world().store();
     // Four tests, each reading the state afresh.
     if (client->consentStatus() == ConsentStatus::Required) {
@@ -103,11 +114,14 @@ void GDPRS::OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult erro
     }
     if (client->consentStatus() == ConsentStatus::NotRequired) saved::GDPRConsentAd.set(store, 1);
     if (client->consentStatus() == ConsentStatus::Unknown) Logging::Log("Error On Geting Consent Unknown");
+    if (!formShown_) done();  // else the step goes on until the form is answered
 }
 
 void GDPRS::OnShowForm(FormResult error) {
+    formShown_ = false;  // dismissed (or never shown)
     if (error) {
         logError("Error On OnShowForm", *error);
+        done();
         return;
     }
     Logging::Log("OnShowForm run");

@@ -32,7 +32,21 @@ public:
     void OnLoadConsentForm(std::shared_ptr<ConsentForm> form, FormResult error);
     void OnShowForm(FormResult error);
 
-    static void resetClassFlags() { instance = nullptr; }
+    // The consent step that is under way: the update asked for and not yet answered, a
+    // form loading, or a form on screen and not yet answered. Empty once the step is done
+    // (or its component gone). Full-screen ads wait on it (ads::consentHoldsFullScreenAds).
+    static inline Ref<GDPRS> running;
+    static bool consentStepUnderWay() { return running.get() != nullptr; }
+    // The step under way has its form on screen, not yet answered.
+    static bool consentFormUp() {
+        const GDPRS* step = running.get();
+        return step && step->formShown_;
+    }
+
+    static void resetClassFlags() {
+        instance = nullptr;
+        running = nullptr;
+    }
 
 protected:
     void onCreate() override;
@@ -40,6 +54,8 @@ protected:
 private:
     void GetGDPR_Consent();
     void showForm();
+    void done();  // the step ends: no form on screen, no answer awaited
+    bool formShown_ = false;  // a form was asked to show and is not dismissed yet
 };
 
 }  // namespace sky

@@ -1,5 +1,9 @@
 #include "game/equipment/auto_cam.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/physics_components.h"
 #include "engine/world.h"
 
 namespace sky {
@@ -7,6 +11,30 @@ namespace sky {
 void AutoCam::SetTarget(Transform* t) {
     target = t ? &t->gameObject() : nullptr;
     snapPending_ = true;
+    watching_ = false;
+    hasLastForward_ = false;
+    leadAmount_ = 0.0f;
+    lead_ = Vec3(0.0f);
+}
+
+void AutoCam::Watch(Transform* t) {
+    target = t ? &t->gameObject() : nullptr;
+    followed_ = target;
+    snapPending_ = false;
+    watching_ = true;
+    hasLastForward_ = false;
+}
+
+Vec3 AutoCam::keptClear(const Vec3& aim, Vec3 at) const {
+    const Vec3 span = at - aim;
+    const float length = glm::length(span);
+    if (length > 1e-4f) {
+        const Vec3 dir = span / length;
+        if (auto hit = world().physics().raycast(aim, dir, length + clearance))
+            at = aim + dir * std::max(0.0f, hit->distance - clearance);
+    }
+    at.y = std::max(at.y, minHeight + clearance);
+    return at;
 }
 
 void AutoCam::onLateUpdate() {
@@ -17,9 +45,26 @@ void AutoCam::onLateUpdate() {
     }
     const Transform& goalFrame = followedObject->transform();
     const Vec3 aim = goalFrame.position();
-    const Vec3 goal = goalFrame.transformPoint(offset);
+    const Vec3 goal = keptClear(aim, goalFrame.transformPoint(watching_ ? watchOffset : offset));
     Transform& rig = transform();
     const Vec3 from = rig.position();
+    const float dt = world().time().deltaTime;
+
+    // How fast the target turns about the vertical: the lead goes towards the turn.
+    Vec3 flat = goalFrame.forward();
+    flat.y = 0.0f;
+    float leadGoal = 0.0f;
+    Vec3 right(0.0f);
+    if (glm::length(flat) > 1e-3f) {
+        flat = glm::normalize(flat);
+        right = Vec3(flat.z, 0.0f, -flat.x);  // the left-handed frame's right of `flat`
+        if (hasLastForward_ && dt > 0.0f && lookAhead > 0.0f) {
+            const float turn = std::atan2(lastForward_.z * flat.x - lastForward_.x * flat.z, glm::dot(lastForward_, flat));
+            leadGoal = std::clamp(turn / dt * lookAhead, -maxLookAhead, maxLookAhead);
+        }
+        lastForward_ = flat;
+        hasLastForward_ = true;
+    }
 
     const Ref<GameObject> current(followedObject);
     const bool snap = snapPending_ || !(followed_ == current) ||
@@ -27,16 +72,22 @@ void AutoCam::onLateUpdate() {
     snapPending_ = false;
     followed_ = current;
     if (snap) {
+        leadAmount_ = 0.0f;
+        lead_ = Vec3(0.0f);
         rig.setPosition(goal);
         rig.setRotation(lookRotation(aim - goal));
         return;
     }
     // 1 - e^(-k dt) closes the same share of the gap per second at any frame rate.
-    const float dt = world().time().deltaTime;
-    const Vec3 at = from + (goal - from) * (1.0f - std::exp(-std::max(0.0f, moveSpeed) * dt));
+    const float ease = 1.0f - std::exp(-std::max(0.0f, moveSpeed) * dt);
+    // The lead eases sideways in the target's own frame, so a long turn holds it whole.
+    leadAmount_ += (leadGoal - leadAmount_) * (1.0f - std::exp(-2.0f * dt));
+    lead_ = right * leadAmount_;
+    const Vec3 at = keptClear(aim, from + (goal - from) * ease);
     rig.setPosition(at);
-    if (aim != at)
-        rig.setRotation(slerp(rig.rotation(), lookRotation(aim - at),
+    const Vec3 look = aim + lead_;
+    if (look != at)
+        rig.setRotation(slerp(rig.rotation(), lookRotation(look - at),
                               1.0f - std::exp(-std::max(0.0f, turnSpeed) * dt)));
 }
 

@@ -8,6 +8,7 @@
 #include "game/equipment/effect.h"
 #include "game/equipment/mini_map.h"
 #include "game/equipment/path_mover.h"
+#include "game/equipment/panel_cover.h"
 #include "game/equipment/panel_switch.h"
 #include "game/equipment/plane_gun.h"
 #include "game/equipment/trigger_event.h"
@@ -40,6 +41,10 @@ void registerEquipmentTypes() {
     cam.field("target", &AutoCam::target).field("offset", &AutoCam::offset);
     bounded(cam, "moveSpeed", &AutoCam::moveSpeed, 0.0f, false);
     bounded(cam, "turnSpeed", &AutoCam::turnSpeed, 0.0f, false);
+    bounded(cam, "lookAhead", &AutoCam::lookAhead, 0.0f, false);
+    bounded(cam, "maxLookAhead", &AutoCam::maxLookAhead, 0.0f, false);
+    bounded(cam, "clearance", &AutoCam::clearance, 0.0f, false);
+    cam.field("minHeight", &AutoCam::minHeight).field("watchOffset", &AutoCam::watchOffset);
 
     auto mover = r.add<PathMover>("PathMover");
     mover.field("path", &PathMover::path).field("loop", &PathMover::loop);
@@ -62,6 +67,7 @@ void registerEquipmentTypes() {
         .op("StopFiring", &PlaneGun::StopFiring)
         .op("Fire", &PlaneGun::Fire);
 
+    r.add<PanelCover>("PanelCover").field("covers", &PanelCover::covers);
     r.add<PanelSwitch>("PanelSwitch").op("Open", &PanelSwitch::Open).op("Close", &PanelSwitch::Close);
 
     r.add<TriggerEvent>("TriggerEvent")

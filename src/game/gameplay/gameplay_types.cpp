@@ -5,6 +5,7 @@
 #include "engine/type_registry.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/rect.h"
 #include "engine/ui/text.h"
 #include "game/equipment/auto_cam.h"
 #include "game/gameplay/aeroplane_controller.h"
@@ -15,8 +16,10 @@
 #include "game/gameplay/flight_test_rig.h"
 #include "game/gameplay/game_manager.h"
 #include "game/gameplay/level_director.h"
+#include "game/gameplay/mission_progress.h"
 #include "game/gameplay/mission_trigger_types.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/gameplay/steer_with_panel.h"
 #include "game/gameplay/typing_style.h"
 
 namespace sky {
@@ -134,6 +137,10 @@ void registerGameplayTypes() {
         .op("wait", &P::wait)
         .op("WinningWait", &P::WinningWait)
         .op("LevelSuccess", &P::LevelSuccess);
+    r.add<SteerWithPanel>("SteerWithPanel")
+        .field("buttonsMark", &SteerWithPanel::buttonsMark)
+        .field("tiltMark", &SteerWithPanel::tiltMark)
+        .op("Close", &SteerWithPanel::Close);
     r.add<CrashCause>("CrashCause").field("reason", &CrashCause::reason);
     using FB = FlightBounds;
     r.add<FB>("FlightBounds")
@@ -168,6 +175,21 @@ void registerGameplayTypes() {
         .field("minVolume", &EngineSound::minVolume)
         .field("maxVolume", &EngineSound::maxVolume);
     registerMissionTriggerTypes();
+    using M = MissionProgress;
+    r.add<M>("MissionProgress")
+        .field("group", &M::group)
+        .field("counters", &M::counters)
+        .field("pointer", &M::pointer)
+        .field("arrow", &M::arrow)
+        .field("distance", &M::distance)
+        .field("notice", &M::notice)
+        .field("flash", &M::flash)
+        .field("blockers", &M::blockers)
+        .field("wrongWaySign", &M::wrongWaySign)
+        .field("waterButton", &M::waterButton)
+        .field("bursts", &M::bursts)
+        .field("sparkles", &M::sparkles)
+        .field("noticeSeconds", &M::noticeSeconds);
 
     ClassFlags::registerReset(&AeroplaneUserControl4Axis::resetClassFlags);
     ClassFlags::registerReset(&DidaHandler::resetClassFlags);

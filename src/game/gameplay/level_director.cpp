@@ -1,5 +1,7 @@
 #include "game/gameplay/level_director.h"
 
+#include <algorithm>
+
 #include "engine/application.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/image.h"
@@ -149,6 +151,17 @@ const std::vector<Mode2Levels>* DidaHandler::levelsOfMode(int mode) const {
         case 3: return &mode4levels;
         default: return nullptr;
     }
+}
+
+GameObject* DidaHandler::levelObject() const {
+    const int mode = world().store().getInt("Mode", 0);
+    if (mode == 0) {
+        const size_t i = static_cast<size_t>(std::max(0, currentLevel));
+        return i < AllObjectives.size() ? AllObjectives[i].Levelobj.get() : nullptr;
+    }
+    const std::vector<Mode2Levels>* levels = levelsOfMode(mode);
+    const Mode2Levels* e = levels ? modeEntry(*levels) : nullptr;
+    return e ? e->Level.get() : nullptr;
 }
 
 const Mode2Levels* DidaHandler::modeEntry(const std::vector<Mode2Levels>& levels) const {

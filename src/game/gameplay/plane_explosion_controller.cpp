@@ -6,6 +6,7 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/equipment/auto_cam.h"
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
 #include "game/state/saved_settings.h"
@@ -74,16 +75,39 @@ void PlaneExplosionController::onTriggerEnter(Collider& other) {
     }
 }
 
+// The explosion stays where the plane hit, a few metres back along its flight (outside what
+// it flew into), and the camera turns to film it from where it stands.
+void PlaneExplosionController::markImpact() {
+    Vec3 back(0.0f);
+    if (const RigidBody* body = getComponent<RigidBody>()) {
+        const Vec3 v = body->velocity();
+        if (glm::length(v) > 1e-3f) back = -glm::normalize(v) * kImpactSetBack;
+    }
+    const Vec3 impact = transform().position() + back;
+    GameObject* watched = nullptr;
+    for (const Ref<GameObject>& e : {explosionParticles, explosionParticles1}) {
+        GameObject* o = e.get();
+        if (!o || o->transform().parent() == nullptr) continue;
+        o->transform().setParent(nullptr, true);
+        o->transform().setPosition(impact);
+        if (!watched) watched = o;
+    }
+    DidaHandler* director = DidaHandler::instance.get();
+    if (AutoCam* cam = director ? director->_autocam.get() : nullptr)
+        if (watched) cam->Watch(&watched->transform());
+}
+
 void PlaneExplosionController::Crash(const std::string& reason) {
     world().log().info("blast");
-    crashed_ = true;
     reason_ = reason;
     activate(explosionParticles);
     activate(explosionParticles1);
+    if (!crashed_) markImpact();
     if (auto* input = getComponent<AeroplaneUserControl4Axis>()) input->setEnabled(false);
     silenceEngine();
     setSlideToZero();
     activate(Can, false);
+    crashed_ = true;
     invoke("wait", 2.0f);
 }
 

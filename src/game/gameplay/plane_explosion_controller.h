@@ -55,6 +55,9 @@ private:
     void setSlideToZero();
     void silenceEngine();
     bool panelUp(const Ref<GameObject>& panel) const;
+    void markImpact();
+
+    static constexpr float kImpactSetBack = 4.0f;  // metres back along the flight
 
     bool crashed_ = false;
     std::string reason_ = kDefaultReason;

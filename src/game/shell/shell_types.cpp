@@ -9,6 +9,9 @@
 #include "game/shell/async_loading.h"
 #include "game/shell/back_key.h"
 #include "game/shell/main_menu_handler.h"
+#include "game/shell/menu_flyby.h"
+#include "game/shell/settings_view.h"
+#include "game/shell/sound_setting.h"
 #include "game/shell/pre_scene.h"
 #include "game/shell/panel_toggle.h"
 #include "game/shell/preference_manager.h"
@@ -32,6 +35,7 @@ void registerShellTypes() {
     r.add<PreScene>("PreScene")
         .field("LoadingPanel", &PreScene::LoadingPanel)
         .field("privacyPanel", &PreScene::privacyPanel)
+        .field("loadingBar", &PreScene::loadingBar)
         .field("privacyPolicyUrl", &PreScene::privacyPolicyUrl)
         .op("PrivacyAccept", &PreScene::PrivacyAccept)
         .op("PrivacyRead", &PreScene::PrivacyRead)
@@ -77,6 +81,25 @@ void registerShellTypes() {
         .op("ExitNo", &M::ExitNo)
         .op("Event_Name", &M::Event_Name)
         .op("Planes_Btn", &M::Planes_Btn);
+    r.add<MenuFlyby>("MenuFlyby")
+        .field("plane", &MenuFlyby::plane)
+        .field("camera", &MenuFlyby::camera)
+        .field("center", &MenuFlyby::center)
+        .field("radius", &MenuFlyby::radius)
+        .field("speed", &MenuFlyby::speed)
+        .field("bank", &MenuFlyby::bank)
+        .field("cameraDistance", &MenuFlyby::cameraDistance)
+        .field("driftSeconds", &MenuFlyby::driftSeconds)
+        .field("screenOffset", &MenuFlyby::screenOffset)
+        .field("propellerTurnsPerSecond", &MenuFlyby::propellerTurnsPerSecond)
+        .field("skybox", &MenuFlyby::skybox);
+    r.add<SettingsView>("SettingsView")
+        .field("SoundOn", &SettingsView::SoundOn)
+        .field("SoundOff", &SettingsView::SoundOff)
+        .field("Tilt", &SettingsView::Tilt)
+        .field("Buttons", &SettingsView::Buttons)
+        .field("InvertPitch", &SettingsView::InvertPitch);
+    r.add<SoundSetting>("SoundSetting");
     r.add<PanelToggle>("PanelToggle")
         .op("Show", &PanelToggle::Show)
         .op("Hide", &PanelToggle::Hide)
@@ -86,6 +109,8 @@ void registerShellTypes() {
     r.add<TiltSettingsPanel>("TiltSettingsPanel")
         .field("SensitivityText", &TiltSettingsPanel::SensitivityText)
         .field("InvertPitchText", &TiltSettingsPanel::InvertPitchText)
+        .field("SensitivitySlider", &TiltSettingsPanel::SensitivitySlider)
+        .op("SetSensitivity", &TiltSettingsPanel::SetSensitivity)
         .op("SensitivityDown", &TiltSettingsPanel::SensitivityDown)
         .op("SensitivityUp", &TiltSettingsPanel::SensitivityUp)
         .op("ToggleInvertPitch", &TiltSettingsPanel::ToggleInvertPitch);

@@ -74,6 +74,35 @@ TEST_F(SceneDrawing, TheLiveCameraOfHighestDepthDrawsAndTurnsToItsTarget) {
     EXPECT_FALSE(red(centre(frame())));
 }
 
+// The guide line runs from the plane to its target; when the target lies behind the camera
+// the line passes beside the eye. It stays a thin ribbon, not a wedge across the view.
+TEST_F(SceneDrawing, ALinePassingBesideTheEyeStaysAThinRibbon) {
+    camera("Main", Vec3(0.0f));
+    GameObject& o = w->createObject("Guide");
+    auto& line = o.addComponent<LineRenderer>();
+    line.width = 2.0f;
+    line.color = Vec4(1.0f, 0.9f, 0.0f, 1.0f);
+    struct Case {
+        const char* what;
+        Vec3 a, b;
+    } cases[] = {
+        {"from behind the eye to far ahead", Vec3(1.0f, -0.5f, -20.0f), Vec3(1.0f, -0.5f, 200.0f)},
+        {"from ahead to behind, across", Vec3(-30.0f, -2.0f, 40.0f), Vec3(2.0f, 0.5f, -10.0f)},
+        {"close in front, along the view", Vec3(0.3f, -0.3f, 1.0f), Vec3(0.3f, -0.3f, 100.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line.setPosition(0, c.a);
+        line.setPosition(1, c.b);
+        const std::vector<uint8_t> px = frame();
+        size_t yellow = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            if (px[i] > 200 && px[i + 1] > 170 && px[i + 2] < 90) ++yellow;
+        EXPECT_GT(yellow, 0u) << "the line shows";
+        EXPECT_LT(yellow, px.size() / 4 / 20) << "a ribbon, not a wedge over the view";
+    }
+}
+
 TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
     GameObject& o = model("Odd", "no_such_model", Vec3(0, 0, 20), Vec4(1, 0, 0, 1));
     o.transform().setLocalScale(Vec3(6.0f));

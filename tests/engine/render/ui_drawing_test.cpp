@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/renderer.h"
+#include "engine/render/ui_painter.h"
 #include "engine/ui/ui_system.h"
 #include "support/gl_context.h"
 #include "support/test_world.h"
@@ -233,6 +234,42 @@ TEST_F(UiDrawing, OverlaysSitWhereTheirHitTestIsWithLabelsAndCoverTheGame) {
     const auto covered = frame();
     EXPECT_LT(pixel(covered, Vec2(5, 5)).r, 0.2f) << "nothing of the game shows";
     EXPECT_LT(pixel(covered, screen * 0.5f + Vec2(0, -100)).r, 0.2f);
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+TEST_F(UiDrawing, TheLogoAndTheModesPicturesAreDrawnInsideTheirRectanglesAndDiffer) {
+    GameObject& o = element("Picture", Vec2(640, 360), Vec2(600, 140));
+    auto& image = o.addComponent<Image>();
+    o.setActive(false);
+    const auto empty = frame();
+    o.setActive(true);
+    // The logo: lettering and a trail on nothing, all inside its strip.
+    image.sprite = "logo";
+    EXPECT_TRUE(render::UiPainter::knownSprite("logo"));
+    Rect r = uiScreenRectOf(o);
+    int outside = 0;
+    EXPECT_GT(changed(frame(), empty, r, &outside), r.size.x * r.size.y * 0.2f);
+    EXPECT_EQ(outside, 0);
+    // A mode's picture fills its card, and no two look alike.
+    o.getComponent<UiRect>()->sizeDelta = Vec2(452, 248);
+    r = uiScreenRectOf(o);
+    std::vector<std::vector<uint8_t>> shown;
+    for (const char* name : {"mode_missions", "mode_landings", "mode_marker", "mode_hills"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(render::UiPainter::knownSprite(name));
+        image.sprite = name;
+        shown.push_back(frame());
+        EXPECT_GT(changed(shown.back(), empty, r, &outside), r.size.x * r.size.y * 0.9f);
+        EXPECT_EQ(outside, 0);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_GT(changed(shown[i], shown[j], r), r.size.x * r.size.y * 0.1f) << i << " " << j;
 }
 
 }  // namespace
