@@ -1211,6 +1211,8 @@ def with_sounds(doc):
         walk(root, add_target_boom)
     roots.append({"name": "UiSound", "tag": "GameController",
                   "components": [source("click", playOnAwake=False, volume=0.6)]})
+    # The player's sound switch applies from the first frame of a run that starts here.
+    roots.insert(0, {"name": "SoundSetting", "tag": "GameController", "components": [{"type": "SoundSetting"}]})
     return doc
 
 

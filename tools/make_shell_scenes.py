@@ -8,7 +8,9 @@ MainAeroPlane: the menu; mode buttons open their level selection panel, a level 
 picks a level, and Play shows the loading panel and starts the loader into the gameplay
 scene; settings, exit, rewarded coins, the consent step and the music object live here too.
 PlaneSelection: the plane selection screen, reached from the menu's Planes button; its
-Back button loads the menu at once (the scene the name "MainMenu" stands for).
+Back button loads the menu at once (the scene the name "MainMenu" stands for). Six planes,
+all free for good; tests/fixtures/scenes/PlaneSelectionEightPlanes.json is the same screen
+with two always-locked planes more, for the tests of those rules.
 Run it again after changing the layout; the outputs are committed.
 """
 import json
@@ -31,6 +33,8 @@ def stretch():
 PANEL = {"type": "Image", "color": [0.06, 0.12, 0.25, 1]}
 # A full-screen panel of the menu: the menu's sky still shows through, the text reads over it.
 VEIL = {"type": "Image", "color": [0.03, 0.07, 0.16, 0.8]}
+# Settings and exit open over the main menu, which stays (its banner with it): a deeper veil.
+DEEP_VEIL = {"type": "Image", "color": [0.03, 0.07, 0.16, 0.95]}
 BUTTON = {"type": "Image", "color": [0.2, 0.5, 0.9, 1], "sprite": "button"}
 
 
@@ -153,7 +157,13 @@ PRIVACY_URL = "https://skyward.example/privacy"
 MORE_APPS_URL = "https://skyward.example/store/developer"
 RATE_US_URL = "https://skyward.example/store/skyward"
 TEST_DEVICE = "A3F1C9E27B4D08561E9F2C7A5B3D1E04"
-PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
+# The shipped plane list: planes 0 to 5, unlocked for good (the screen writes their flags
+# at every creation), so each one shown can be flown and none costs the player anything.
+PLANE_PRICES = [0, 0, 0, 0, 0, 0]
+# A test fixture with planes from index 6 on, which are always locked: their buy button
+# ends in the not-enough-coins notice and a video unlocks nothing.
+FIXTURE_PLANE_PRICES = [0, 1000, 2000, 3000, 4000, 5000, 8000, 12000]
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "scenes")
 
 
 def level_button_template():
@@ -210,36 +220,77 @@ def selection_panel(mode):
                       (1, 0.08), (-166, 0), (300, 80), text="+1 level (video)", font=30)]}
 
 
+def choice(name, calls, anchor, text):
+    """One side of a pair of choices: the side in force is lit and carries the check mark
+    (the panel's `SettingsView` keeps them so)."""
+    node = button(name, calls, anchor, size=(270, 80), text=text)
+    node["children"].insert(0, image_node("Mark", (0, 0.5), (26, 0), (32, 32), "check", (0.05, 0.08, 0.15, 1),
+                                          active=False))
+    return node
+
+
+def toggle_switch():
+    """A pill with a knob: left off, right on."""
+    return {"name": "Switch", "tag": "UI",
+            "components": [rect([1, 0.5], [-62, 0], [84, 42]),
+                           {"type": "Image", "color": [0.1, 0.12, 0.18, 0.9], "sprite": "bar", "raycastTarget": False}],
+            "children": [{"name": "Knob", "tag": "UI",
+                          "components": [{"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                                          "pivot": [0, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [42, 42]},
+                                         {"type": "Image", "color": [0.85, 0.87, 0.9, 1], "sprite": "disc",
+                                          "raycastTarget": False}]}]}
+
+
 def settings_panel():
     menu = "MainMenuHandler."
+    panel = "Canvas/SettingPanel"
+    invert = button("InvertPitch", [call(panel, "TiltSettingsPanel.ToggleInvertPitch")], (0.5, 0.31), size=(440, 80))
+    invert["children"] = [label("Label", "Invert pitch: off", (0.5, 0.5), (-52, 0), size=(320, 80)), toggle_switch()]
     return {"name": "SettingPanel", "tag": "UI", "active": False,
-            "components": [stretch(), dict(VEIL), {"type": "PanelToggle"},
-                           {"type": "TiltSettingsPanel", "SensitivityText": "Canvas/SettingPanel/Sensitivity",
-                            "InvertPitchText": "Canvas/SettingPanel/InvertPitch/Label"},
-                           {"type": "TiltStatus", "notice": "Canvas/SettingPanel/TiltUnavailable",
-                            "tiltButton": "Canvas/SettingPanel/Tilt"}],
+            "components": [stretch(), dict(DEEP_VEIL), {"type": "PanelToggle"},
+                           {"type": "TiltSettingsPanel", "SensitivityText": panel + "/Sensitivity",
+                            "InvertPitchText": panel + "/InvertPitch/Label",
+                            "SensitivitySlider": panel + "/SensitivitySlider"},
+                           {"type": "SettingsView", "SoundOn": panel + "/SoundOn", "SoundOff": panel + "/SoundOff",
+                            "Tilt": panel + "/Tilt", "Buttons": panel + "/Buttons",
+                            "InvertPitch": panel + "/InvertPitch"},
+                           {"type": "TiltStatus", "notice": panel + "/TiltUnavailable",
+                            "tiltButton": panel + "/Tilt"}],
             "children": [
                 label("Title", "Settings", (0, 1), (160, -50), size=(280, 60)),
-                button("SoundOn", [call("Menu", menu + "SoundON")], (0.35, 0.75), text="Sound on"),
-                button("SoundOff", [call("Menu", menu + "SoundOff")], (0.65, 0.75), text="Sound off"),
-                button("Tilt", [call("Menu", menu + "TiltControl")], (0.35, 0.6), text="Tilt"),
-                button("Buttons", [call("Menu", menu + "ButtonsControl")], (0.65, 0.6), text="Buttons"),
-                button("SensitivityDown", [call("Canvas/SettingPanel", "TiltSettingsPanel.SensitivityDown")],
+                row_label("SoundLabel", "Sound", 0.75),
+                choice("SoundOn", [call("Menu", menu + "SoundON")], (0.35, 0.75), "Sound on"),
+                choice("SoundOff", [call("Menu", menu + "SoundOff")], (0.65, 0.75), "Sound off"),
+                row_label("SteeringLabel", "Steering", 0.6),
+                choice("Tilt", [call("Menu", menu + "TiltControl")], (0.35, 0.6), "Tilt"),
+                choice("Buttons", [call("Menu", menu + "ButtonsControl")], (0.65, 0.6), "Buttons"),
+                button("SensitivityDown", [call(panel, "TiltSettingsPanel.SensitivityDown")],
                        (0.3, 0.45), size=(80, 80), text="-"),
-                label("Sensitivity", "Tilt sensitivity 100%", (0.5, 0.45)),
-                button("SensitivityUp", [call("Canvas/SettingPanel", "TiltSettingsPanel.SensitivityUp")],
+                label("Sensitivity", "Tilt sensitivity 100%", (0.5, 0.45), (0, 18), size=(400, 44), font=30),
+                {"name": "SensitivitySlider", "tag": "UI",
+                 "components": [rect([0.5, 0.45], [0, -36], [300, 22]),
+                                {"type": "Image", "color": [1, 0.8, 0.2, 1], "sprite": "bar"},
+                                {"type": "Slider", "minValue": 50, "maxValue": 200, "wholeNumbers": True,
+                                 "value": 100,
+                                 "onValueChanged": [call(panel, "TiltSettingsPanel.SetSensitivity")]}]},
+                button("SensitivityUp", [call(panel, "TiltSettingsPanel.SensitivityUp")],
                        (0.7, 0.45), size=(80, 80), text="+"),
-                button("InvertPitch", [call("Canvas/SettingPanel", "TiltSettingsPanel.ToggleInvertPitch")],
-                       (0.5, 0.33), size=(360, 80), text="Invert pitch: off"),
+                invert,
                 button("Privacy", [call("Menu", menu + "Privacy")], (0.2, 0.18), text="Privacy"),
                 button("RateUs", [call("Menu", menu + "rateUs")], (0.4, 0.18), text="Rate us"),
                 button("MoreApps", [call("Menu", menu + "moreApps")], (0.6, 0.18), text="More apps"),
                 button("Consent", [call("Menu", menu + "Show_Consent")], (0.8, 0.18), text="Ad consent"),
-                button("Close", [call("Canvas/SettingPanel", "PanelToggle.Hide")], (0.92, 0.9), size=(100, 80),
+                button("Close", [call(panel, "PanelToggle.Hide")], (0.92, 0.9), size=(100, 80),
                        text="X"),
                 dict(label("TiltUnavailable", "Tilt is unavailable on this device: steer with the buttons",
                            (0.5, 0.06), size=(900, 50), font=28), active=False),
             ]}
+
+
+def row_label(name, text, y):
+    node = label(name, text, (0.35, y), (-250, 0), size=(220, 60))
+    node["components"][1]["alignment"] = "MiddleRight"
+    return node
 
 
 def idle_warning():
@@ -367,7 +418,7 @@ def menu():
                   + mode_buttons},
                  settings_panel(),
                  {"name": "ExitPanel", "tag": "UI", "active": False,
-                  "components": [stretch(), dict(VEIL)],
+                  "components": [stretch(), dict(DEEP_VEIL)],
                   "children": [label("Question", "Leave the game?", (0.5, 0.65)),
                                button("Yes", [call("Menu", "MainMenuHandler.Exit_Yes")], (0.4, 0.5), text="Yes"),
                                button("No", [call("Menu", "MainMenuHandler.ExitNo")], (0.6, 0.5), text="No")]},
@@ -376,23 +427,25 @@ def menu():
     }
 
 
-def plane_selection():
-    planes = ["Showroom/Plane%d" % i for i in range(len(PLANE_PRICES))]
+def plane_selection(prices=PLANE_PRICES):
+    planes = ["Showroom/Plane%d" % i for i in range(len(prices))]
+    info = ("Every plane here is free: pick one and press Fly this plane." if len(prices) <= 6 else
+            "Planes are bought with coins from missions, or unlocked by a video.")
     screen = "ZebPlayerSelection."
     return {
         "comment": "Written by tools/make_shell_scenes.py.",
         "objects": [
             {"name": "PlaneSelection", "tag": "GameController",
-             "components": [{"type": "ZebPlayerSelection", "PlayerList": planes, "PlayersPrice": PLANE_PRICES,
+             "components": [{"type": "ZebPlayerSelection", "PlayerList": planes, "PlayersPrice": prices,
                              "totalEarningTxt": "Canvas/Coins", "PlayerPrice": "Canvas/Price",
                              "playButton": "Canvas/Play", "Lock": "Canvas/Lock", "BuyButton": "Canvas/Buy",
                              "RewardButton": "Canvas/Video", "insuficientCash": "Canvas/InsufficientCash",
-                             "MainMenu": "MainAeroPlane"}]},
+                             "chosenMark": "Canvas/Chosen", "MainMenu": "MainAeroPlane"}]},
             showroom_camera(),
             {"name": "Showroom", "position": [0, 2, 10],
              "children": [{"name": "Plane%d" % i, "tag": "Player", "active": False, "rotation": [0, 150, 0],
                            "components": [{"type": "MeshRenderer", "mesh": "plane_%d" % i}]}
-                          for i in range(len(PLANE_PRICES))]},
+                          for i in range(len(prices))]},
             {"name": "Canvas", "tag": "UI",
              "components": [{"type": "Canvas", "matchWidthOrHeight": 1},
                             {"type": "BackKey",
@@ -401,7 +454,15 @@ def plane_selection():
                  # Below the top banner's strip, between the "?" and "+100 coins" buttons.
                  label("Title", "Choose your plane", (0.5, 0.8), size=(600, 80)),
                  *balance("$ 0"),
-                 label("Price", "$0", (0.5, 0.25), size=(300, 60)),
+                 label("Price", "Free", (0.5, 0.25), size=(300, 60)),
+                 # The player's plane: a gold check and "Your plane" beside what it costs.
+                 {"name": "Chosen", "tag": "UI", "active": False,
+                  "components": [rect([0.5, 0.25], [215, 0], [250, 60])],
+                  "children": [{"name": "Check", "tag": "UI",
+                                "components": [rect([0, 0.5], [24, 0], [44, 44]),
+                                               {"type": "Image", "color": [1, 0.85, 0.2, 1], "sprite": "check"}]},
+                               dict(label("Label", "Your plane", (0, 0.5), (130, 0), size=(190, 60), font=30),
+                                    )]},
                  button("Previous", [call("PlaneSelection", screen + "Previousplayer")], (0.1, 0.5), size=(120, 120),
                         text="<"),
                  button("Next", [call("PlaneSelection", screen + "NextPlayer")], (0.9, 0.5), size=(120, 120),
@@ -423,8 +484,7 @@ def plane_selection():
                   "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL),
                                  {"type": "Button", "onClick": [call("Canvas/InfoPanel", "PanelToggle.Hide")]},
                                  {"type": "PanelToggle"}],
-                  "children": [label("Text", "Planes are bought with coins from missions, or unlocked by a video.",
-                                     size=(660, 200))]},
+                  "children": [label("Text", info, size=(660, 200))]},
                  {"name": "InsufficientCash", "tag": "UI", "active": False,
                   "components": [rect([0.5, 0.5], [0, 0], [700, 300]), dict(PANEL)],
                   "children": [label("Text", "Not enough coins for this plane.", (0.5, 0.65), size=(660, 80)),
@@ -459,10 +519,24 @@ def with_click_sounds(scene):
     return scene
 
 
+def with_sound_setting(scene):
+    """The player's sound switch applies from the first frame of a run that starts here."""
+    scene["objects"].insert(0, {"name": "SoundSetting", "tag": "GameController",
+                                "components": [{"type": "SoundSetting"}]})
+    return scene
+
+
 def main():
-    for name, scene in (("Boot", with_click_sounds(boot())), ("MainAeroPlane", with_click_sounds(menu())),
-                        ("PlaneSelection", with_click_sounds(plane_selection()))):
-        with open(os.path.join(ROOT, name + ".json"), "w") as f:
+    fixture = with_click_sounds(plane_selection(FIXTURE_PLANE_PRICES))
+    fixture["comment"] = ("Written by tools/make_shell_scenes.py: a test fixture, the plane selection screen with "
+                          "eight planes (the shipped one has six).")
+    for folder, name, scene in ((ROOT, "Boot", with_click_sounds(boot())),
+                                (ROOT, "MainAeroPlane", with_click_sounds(menu())),
+                                (ROOT, "PlaneSelection", with_click_sounds(plane_selection())),
+                                (FIXTURES, "PlaneSelectionEightPlanes", fixture)):
+        os.makedirs(folder, exist_ok=True)
+        scene = with_sound_setting(scene)
+        with open(os.path.join(folder, name + ".json"), "w") as f:
             json.dump(scene, f, indent=1)
             f.write("\n")
 

@@ -59,6 +59,8 @@ nlohmann::json dumpWorld(World& world) {
     j["timeScale"] = world.time().timeScale;
     j["quality"] = world.app().qualityLevel();
     j["qualityName"] = Application::qualityNames()[static_cast<size_t>(world.app().qualityLevel())];
+    // What the player hears: the master volume and the game's own sound switch.
+    j["sound"] = {{"masterVolume", world.app().masterVolume}, {"muted", world.app().muted}};
     nlohmann::json store = nlohmann::json::object();
     for (auto& [k, v] : world.store().entries()) store[k] = v;
     j["store"] = store;

@@ -35,6 +35,8 @@ public:
     bool isEditor = false;
     // The platform's master volume, 0 (silent) to 1, over every sound of the game.
     float masterVolume = 1.0f;
+    // The game's own sound switch: while set, nothing is heard, whatever the master volume.
+    bool muted = false;
 
     bool isFocused() const { return focused_; }
     // A focus change reaches the components at the start of the next frame.

@@ -178,25 +178,33 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
     }
 }
 
+// The plane selection screen with eight planes, written by the shell scenes' tool beside the
+// shipped one (which has six): the rules for planes from index 6 on.
+std::string eightPlanes() {
+    return "'" + (std::filesystem::path(SKY_SOURCE_DIR) / "tests/fixtures/scenes/PlaneSelectionEightPlanes.json").string() +
+           "'";
+}
+
 TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     // A fresh install opens on plane 0 with the play button; the flags are written.
-    Outcome r = play("--scene PlaneSelection", "", 0.2);
+    Outcome r = play("--scene " + eightPlanes(), "", 0.2);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(active("Showroom/Plane0"));
     for (int i = 1; i < 8; ++i) EXPECT_FALSE(active("Showroom/Plane" + std::to_string(i)));
     EXPECT_TRUE(active("Canvas/Play"));
     EXPECT_FALSE(active("Canvas/Lock"));
-    EXPECT_EQ(object("Canvas/Price")->at("text"), "$0");
+    EXPECT_EQ(object("Canvas/Price")->at("text"), "Free");
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(dump["store"]["Player" + std::to_string(i)], 1);
 
     // Out to plane 7, which is always locked: buying refuses; then back to plane 2 and fly it.
     std::ostringstream s;
     for (int i = 0; i < 8; ++i) s << 0.5 + 0.1 * i << " click Canvas/Next\n";
     s << "1.5 click Canvas/Buy\n1.6 click Canvas/Play\n";
-    r = play("--scene PlaneSelection", s.str(), 1.7);
+    r = play("--scene " + eightPlanes(), s.str(), 1.7);
     EXPECT_TRUE(active("Showroom/Plane7"));
     EXPECT_TRUE(active("Canvas/Lock") && active("Canvas/Buy") && active("Canvas/Video"));
     EXPECT_FALSE(active("Canvas/Play"));
+    EXPECT_FALSE(active("Canvas/Chosen"));
     EXPECT_TRUE(active("Canvas/InsufficientCash"));
     EXPECT_EQ(object("Canvas/Price")->at("text"), "$12000");
     EXPECT_EQ(occurrences(r.out, "hello insu"), 1u);  // Play had gone with the lock
@@ -205,7 +213,7 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
     s << "2 click Canvas/InsufficientCash/Ok\n";
     for (int i = 0; i < 5; ++i) s << 2.1 + 0.1 * i << " click Canvas/Previous\n";
     s << "3 click Canvas/Play\n3.5 click Canvas/Back\n";
-    r = play("--scene PlaneSelection", s.str(), 4);
+    r = play("--scene " + eightPlanes(), s.str(), 4);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("Player selected :2"), std::string::npos) << r.out;
     EXPECT_EQ(pref("Player"), 2);
@@ -214,11 +222,47 @@ TEST_F(MenuCli, ThePlaneSelectionScreenStepsLocksBuysAndSavesThePlane) {
 
     // The saved plane shows again; one forward step then shows plane 1.
     run(data() + " prefs set Player 3");
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.2);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.2);
     EXPECT_TRUE(active("Showroom/Plane3"));
-    r = play("--scene PlaneSelection", "0.5 click Canvas/Next\n", 0.7);
+    r = play("--scene " + eightPlanes(), "0.5 click Canvas/Next\n", 0.7);
     EXPECT_TRUE(active("Showroom/Plane1"));
     EXPECT_FALSE(active("Showroom/Plane3"));
+}
+
+TEST_F(MenuCli, EveryShippedPlaneIsFreeToFlyAndTheChosenOneIsMarkedAndOnTheMenu) {
+    // The shipped list: six planes, each one shown with "Free" and the play button, never a
+    // lock, a buy or a video button; a fresh install's plane 0 carries the mark.
+    std::ostringstream s;
+    for (int i = 0; i < 6; ++i) s << 0.5 + 0.5 * i << " click Canvas/Next\n";
+    for (int shown = 0; shown < 6; ++shown) {
+        Outcome r = play("--scene PlaneSelection", s.str(), 0.3 + 0.5 * shown);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string plane = "Showroom/Plane" + std::to_string(shown);
+        EXPECT_TRUE(active(plane)) << plane;
+        EXPECT_EQ(object("Canvas/Price")->at("text"), "Free") << plane;
+        EXPECT_TRUE(active("Canvas/Play")) << plane;
+        EXPECT_FALSE(active("Canvas/Lock") || active("Canvas/Buy") || active("Canvas/Video")) << plane;
+        EXPECT_EQ(active("Canvas/Chosen"), shown == 0) << plane;
+    }
+    EXPECT_EQ(count("Showroom/Plane6"), 0) << "no plane that cannot be had";
+
+    // "Fly this plane" on plane 4: the mark moves to it, and the menu's plane is that plane.
+    const std::string fly = "0.5 click Canvas/Next\n0.6 click Canvas/Next\n0.7 click Canvas/Next\n"
+                            "0.8 click Canvas/Next\n1 click Canvas/Play\n";
+    Outcome r = play("--scene PlaneSelection", fly, 0.95);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_FALSE(active("Canvas/Chosen")) << "not chosen yet";
+    r = play("--scene PlaneSelection", fly, 1.2);
+    EXPECT_TRUE(active("Canvas/Chosen"));
+    EXPECT_EQ(object("Canvas/Chosen/Label")->at("text"), "Your plane");
+    r = play("--scene PlaneSelection", fly + "1.5 click Canvas/Back\n", 2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dump["scene"], "MainAeroPlane");
+    EXPECT_EQ(object("MenuPlane")->at("mesh"), "plane_4");
+    // Back on the screen it opens on that plane, marked.
+    r = play("--scene PlaneSelection", "", 0.2);
+    EXPECT_TRUE(active("Showroom/Plane4"));
+    EXPECT_TRUE(active("Canvas/Chosen"));
 }
 
 TEST_F(MenuCli, TheMenuReachesThePlanesAndTheChosenPlaneFliesInTheLevel) {
@@ -265,6 +309,53 @@ TEST_F(MenuCli, TiltSettingsAreSavedUnderTheirOwnKeys) {
     EXPECT_EQ(dump["store"]["InvertPitch"], 1);
     EXPECT_EQ(object("Canvas/SettingPanel/Sensitivity")->at("text"), "Tilt sensitivity 150%");
     EXPECT_EQ(object("Canvas/SettingPanel/InvertPitch/Label")->at("text"), "Invert pitch: on");
+}
+
+TEST_F(MenuCli, TheSettingsShowTheirStateAndKeepItAcrossRestarts) {
+    const std::string panel = "Canvas/SettingPanel/";
+    auto marked = [&](const std::string& button) { return active(panel + button + "/Mark"); };
+    // First run: sound off, tilt, invert pitch, sensitivity two steps up.
+    Outcome r = play("--scene MainAeroPlane",
+                     "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOff\n"
+                     "0.7 click Canvas/SettingPanel/Tilt\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+                     "0.9 click Canvas/SettingPanel/SensitivityUp\n1.0 click Canvas/SettingPanel/SensitivityUp\n",
+                     1.2);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_EQ(dump["store"]["Sound"], 0);
+
+    // Second run on the same data: the panel opens showing what was left, the music stays off.
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOff"));
+    EXPECT_FALSE(marked("SoundOn"));
+    EXPECT_TRUE(marked("Tilt"));
+    EXPECT_FALSE(marked("Buttons"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 150);
+    EXPECT_EQ(object(panel + "Sensitivity")->at("text"), "Tilt sensitivity 150%");
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: on");
+    EXPECT_TRUE(dump["sound"]["muted"].get<bool>());
+    EXPECT_FALSE(active("SoundController"));
+
+    // Turned back, the third run shows the other sides and plays the music.
+    r = play("--scene MainAeroPlane",
+             "0.5 click Canvas/MainMenu/SettingsButton\n0.6 click Canvas/SettingPanel/SoundOn\n"
+             "0.7 click Canvas/SettingPanel/Buttons\n0.8 click Canvas/SettingPanel/InvertPitch\n"
+             "0.9 click Canvas/SettingPanel/SensitivityDown\n",
+             1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = play("--scene MainAeroPlane", "0.5 click Canvas/MainMenu/SettingsButton\n", 1);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(marked("SoundOn"));
+    EXPECT_FALSE(marked("SoundOff"));
+    EXPECT_TRUE(marked("Buttons"));
+    EXPECT_FALSE(marked("Tilt"));
+    EXPECT_EQ(object(panel + "SensitivitySlider")->at("value"), 125);
+    EXPECT_EQ(object(panel + "InvertPitch/Label")->at("text"), "Invert pitch: off");
+    EXPECT_FALSE(dump["sound"]["muted"].get<bool>());
+    EXPECT_TRUE(active("SoundController"));
 }
 
 TEST_F(MenuCli, TheConsentStepInEachStateAndTheScriptsAnswer) {
@@ -371,6 +462,35 @@ TEST_F(MenuCli, TheFirstLaunchsAppOpenAdHoldsTheGateAndNoAppOpenAdFollowsAnInter
     EXPECT_EQ(occurrences(r.out, "GG >> AppLovin:AppOpen:WillDisplay"), 1u);
     EXPECT_NEAR(dump["time"]["suspendedSeconds"].get<double>(), 1.0 + 5.0, 0.1);
     EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+}
+
+TEST_F(MenuCli, TheInterstitialOfTheResumeButtonHoldsTheFlightWhereItWas) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // Into level 1 of mode 1; the pause panel's Resume at 22.5 offers an interstitial (5 s).
+    const std::string script = "7.5 close-ad\n11.5 click Canvas/MainMenu/Mode1\n12 click Canvas/LevelSelection1/Level1\n"
+                               "12.5 click Canvas/LevelSelection1/Play\n22 click Canvas/PauseButton\n"
+                               "22.5 click Canvas/PausePanel/ResumeButton\n";
+    auto plane = [&] {
+        for (const auto& o : dump["objects"])
+            if (o["tag"] == "Player" && o["activeInHierarchy"].get<bool>() && o.contains("velocity"))
+                return o["position"];
+        return nlohmann::json();
+    };
+    Outcome r = play(args, script, 23);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(dump["scene"], "AircraftPropeller4Axis");
+    ASSERT_TRUE(dump["time"]["suspended"].get<bool>());
+    const nlohmann::json at23 = plane(), scaled = dump["time"]["scaled"];
+    ASSERT_FALSE(at23.is_null());
+    r = play(args, script, 27);
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_EQ(plane(), at23) << "the flight stands still under the ad";
+    EXPECT_EQ(dump["time"]["scaled"], scaled);
+    // The ad closes by itself at 27.5; the flight goes on from where it was.
+    r = play(args, script, 28.5);
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NE(plane(), at23);
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), scaled.get<double>() + 1.0, 0.05);
 }
 
 TEST_F(MenuCli, InTheEeaTheConsentFormComesBeforeAnyFullScreenAd) {

@@ -248,7 +248,7 @@ TEST(PlaneSelection, FourPlanesStepForwardAndBackStoppingAtBothEnds) {
 TEST(PlaneSelection, TheSavedPlaneShowsAndTheFirstStepGoesFromTheStartOfTheList) {
     Screen s(6, {{"Player", 3}});
     EXPECT_EQ(s.shown(), 3);
-    EXPECT_EQ(s.price->text(), "$3000");
+    EXPECT_EQ(s.price->text(), "Free") << "unlocked for good: it costs the player nothing";
     s.screen->NextPlayer();
     EXPECT_EQ(s.shown(), 1);
     // A saved plane outside the list shows the first one.
@@ -267,6 +267,7 @@ TEST(PlaneSelection, PlanesSixAndSevenStayLockedAndTheLockShowsOneFrameLate) {
     s.w->frame(1.0f / 60);
     EXPECT_FALSE(s.play->activeSelf());
     EXPECT_TRUE(s.lock->activeSelf() && s.buy->activeSelf() && s.video->activeSelf());
+    EXPECT_EQ(s.price->text(), "$6000");
     s.w->store().setInt("EarnCoins", 100000);
     s.screen->ShowDialogs();
     EXPECT_TRUE(s.notice->activeSelf());
@@ -299,6 +300,23 @@ TEST(PlaneSelection, BuyingPaysFromEarnCoinsOnlyForALockedFlaggedPlane) {
         EXPECT_EQ(s.notice->activeSelf(), !c.bought) << c.plane;
         EXPECT_EQ(s.w->store().getInt("TotalEarning"), 9000);
     }
+}
+
+TEST(PlaneSelection, ThePriceSaysWhatThePlaneCostsThePlayer) {
+    Screen s(8);
+    s.screen->NextPlayer();
+    s.screen->NextPlayer();
+    EXPECT_EQ(s.price->text(), "Free");
+    // A flagged plane still locked shows its price, and "Free" from the frame it is bought.
+    s.w->store().setInt("Player3", 0);
+    s.w->frame(1.0f / 60);
+    EXPECT_EQ(s.price->text(), "$2000");
+    s.w->store().setInt("EarnCoins", 5000);
+    s.screen->ShowDialogs();
+    s.w->frame(1.0f / 60);
+    EXPECT_EQ(s.price->text(), "Free");
+    for (int i = 0; i < 5; ++i) s.screen->NextPlayer();
+    EXPECT_EQ(s.price->text(), "$7000");
 }
 
 TEST(PlaneSelection, PlaySavesTheShownPlaneAndTheGiftAddsAHundred) {

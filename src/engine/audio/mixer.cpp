@@ -88,6 +88,7 @@ void Mixer::mix(World& world, float* out, int frames) {
     float master = clamp01(world.app().masterVolume);
     if (!std::isfinite(world.app().masterVolume)) master = 0.0f;
     if (muteWithoutFocus && !world.app().isFocused()) master = 0.0f;
+    if (world.app().muted) master = 0.0f;
 
     for (AudioSource* src : scene.sources()) {
         if (!src->playing()) continue;

@@ -43,10 +43,18 @@ int ZebPlayerSelection::price(int index) const {
                                                                            : 0;
 }
 
+bool ZebPlayerSelection::unlocked(int index) const {
+    return index >= 0 && index < kFlaggedPlanes && saved::PlaneFlag.get(world().store(), index) == 1;
+}
+
+std::string ZebPlayerSelection::costLabel(int index) const {
+    return unlocked(index) ? "Free" : "$" + std::to_string(price(index));
+}
+
 void ZebPlayerSelection::show(int index) {
     for (auto& plane : PlayerList) setActive(plane, false);
     if (index >= 0 && static_cast<size_t>(index) < PlayerList.size()) setActive(PlayerList[static_cast<size_t>(index)], true);
-    if (Text* t = PlayerPrice.get()) t->setText("$" + std::to_string(price(index)));
+    if (Text* t = PlayerPrice.get()) t->setText(costLabel(index));
 }
 
 void ZebPlayerSelection::SelectPlayer(int id) {
@@ -81,9 +89,13 @@ void ZebPlayerSelection::onUpdate() {
     setActive(BuyButton, isLocked);
     setActive(RewardButton, isLocked);
     setActive(playButton, !isLocked);
+    setActive(chosenMark, !isLocked && saved::Player.get(store) == activeObjectIdx);
     // Lock evaluation.
     const int k = activeObjectIdx;
-    isLocked = !(k >= 0 && k < kFlaggedPlanes && saved::PlaneFlag.get(store, k) == 1);
+    isLocked = !unlocked(k);
+    // A plane bought or unlocked by a video is free from now on.
+    if (Text* t = PlayerPrice.get())
+        if (std::string label = costLabel(k); t->text() != label) t->setText(std::move(label));
 }
 
 void ZebPlayerSelection::Play() {

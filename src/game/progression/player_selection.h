@@ -1,5 +1,5 @@
 #pragma once
-// The plane selection screen: one plane of the list on show with its price, stepping
+// The plane selection screen: one plane of the list on show with what it costs, stepping
 // forward and back (stopping at both ends), the shown plane's lock state, buying from
 // "EarnCoins", a rewarded unlock, a 100-coin gift, and the way back to the menu. The plane
 // confirmed with Play is saved in "Player"; `PlaneLivery` dresses the menu's plane and the
@@ -29,6 +29,9 @@ public:
     Ref<Text> PlayerPrice;
     Ref<GameObject> playButton, Lock, BuyButton, RewardButton;
     Ref<GameObject> insuficientCash;
+    // Scene setting: the mark shown on the plane on show when it is the player's plane (the
+    // one "Fly this plane" saved), so the choice is seen at once.
+    Ref<GameObject> chosenMark;
     bool isLocked = false;
     int vehicleindex = 0;
     // Scene setting: the scene that the name "MainMenu" stands for.
@@ -62,6 +65,10 @@ protected:
 private:
     void show(int index);
     int price(int index) const;
+    // Planes 0 to 5 are unlocked for good (their flags are written at every creation).
+    bool unlocked(int index) const;
+    // What the plane costs the player: "Free" for an unlocked plane, else "$" and its price.
+    std::string costLabel(int index) const;
 };
 
 // Dresses its object's MeshRenderer as the plane saved in "Player" ("plane_0" to

@@ -44,6 +44,7 @@ void registerProgressionTypes() {
         .field("BuyButton", &Z::BuyButton)
         .field("RewardButton", &Z::RewardButton)
         .field("insuficientCash", &Z::insuficientCash)
+        .field("chosenMark", &Z::chosenMark)
         .field("MainMenu", &Z::MainMenu)
         .op("SelectPlayer", &Z::SelectPlayer)
         .op("NextPlayer", &Z::NextPlayer)

@@ -9,6 +9,7 @@
 #include "game/ads/admob_ads_manager.h"
 #include "game/ads/ads_manager_wrapper.h"
 #include "game/analytics/gdprs.h"
+#include "game/shell/sound_setting.h"
 #include "game/state/saved_settings.h"
 
 namespace sky {
@@ -26,6 +27,8 @@ void MainMenuHandler::onStart() {
     instance = this;
     setActive(Plane, true);
     saved::Mode.set(world().store(), 1);
+    // The sound switch as the player left it, in an earlier run too.
+    if (!sound::isOn(world())) SoundOff();
 }
 
 void MainMenuHandler::onUpdate() {
@@ -67,9 +70,11 @@ GameObject* MainMenuHandler::soundObject() const {
 
 void MainMenuHandler::SoundON() {
     if (GameObject* o = soundObject()) o->setActive(true);
+    sound::set(world(), true);
 }
 void MainMenuHandler::SoundOff() {
     if (GameObject* o = soundObject()) o->setActive(false);
+    sound::set(world(), false);
 }
 void MainMenuHandler::TiltControl() { saved::ButtonControls.set(world().store(), false); }
 void MainMenuHandler::ButtonsControl() { saved::ButtonControls.set(world().store(), true); }

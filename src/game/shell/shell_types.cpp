@@ -10,6 +10,8 @@
 #include "game/shell/back_key.h"
 #include "game/shell/main_menu_handler.h"
 #include "game/shell/menu_flyby.h"
+#include "game/shell/settings_view.h"
+#include "game/shell/sound_setting.h"
 #include "game/shell/pre_scene.h"
 #include "game/shell/panel_toggle.h"
 #include "game/shell/preference_manager.h"
@@ -91,6 +93,13 @@ void registerShellTypes() {
         .field("screenOffset", &MenuFlyby::screenOffset)
         .field("propellerTurnsPerSecond", &MenuFlyby::propellerTurnsPerSecond)
         .field("skybox", &MenuFlyby::skybox);
+    r.add<SettingsView>("SettingsView")
+        .field("SoundOn", &SettingsView::SoundOn)
+        .field("SoundOff", &SettingsView::SoundOff)
+        .field("Tilt", &SettingsView::Tilt)
+        .field("Buttons", &SettingsView::Buttons)
+        .field("InvertPitch", &SettingsView::InvertPitch);
+    r.add<SoundSetting>("SoundSetting");
     r.add<PanelToggle>("PanelToggle")
         .op("Show", &PanelToggle::Show)
         .op("Hide", &PanelToggle::Hide)
@@ -100,6 +109,8 @@ void registerShellTypes() {
     r.add<TiltSettingsPanel>("TiltSettingsPanel")
         .field("SensitivityText", &TiltSettingsPanel::SensitivityText)
         .field("InvertPitchText", &TiltSettingsPanel::InvertPitchText)
+        .field("SensitivitySlider", &TiltSettingsPanel::SensitivitySlider)
+        .op("SetSensitivity", &TiltSettingsPanel::SetSensitivity)
         .op("SensitivityDown", &TiltSettingsPanel::SensitivityDown)
         .op("SensitivityUp", &TiltSettingsPanel::SensitivityUp)
         .op("ToggleInvertPitch", &TiltSettingsPanel::ToggleInvertPitch);

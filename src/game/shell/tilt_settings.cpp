@@ -1,10 +1,12 @@
 #include "game/shell/tilt_settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/math.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
 
@@ -33,6 +35,14 @@ void TiltSettingsPanel::step(int by) {
     showChoices();
 }
 
+void TiltSettingsPanel::SetSensitivity(float percent) {
+    if (!std::isfinite(percent)) return;
+    const int steps = static_cast<int>(std::lround((percent - tilt::kMinPercent) / tilt::kStepPercent));
+    saved::TiltSensitivity.set(world().store(),
+                               std::clamp(tilt::kMinPercent + steps * tilt::kStepPercent, tilt::kMinPercent, tilt::kMaxPercent));
+    showChoices();
+}
+
 void TiltSettingsPanel::SensitivityDown() { step(-tilt::kStepPercent); }
 void TiltSettingsPanel::SensitivityUp() { step(tilt::kStepPercent); }
 
@@ -47,6 +57,7 @@ void TiltSettingsPanel::showChoices() {
     if (Text* t = SensitivityText.get())
         t->setText("Tilt sensitivity " + std::to_string(tilt::sensitivityPercent(store)) + "%");
     if (Text* t = InvertPitchText.get()) t->setText(tilt::invertPitch(store) ? "Invert pitch: on" : "Invert pitch: off");
+    if (Slider* s = SensitivitySlider.get()) s->setValueWithoutNotify(static_cast<float>(tilt::sensitivityPercent(store)));
 }
 
 }  // namespace sky

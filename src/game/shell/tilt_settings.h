@@ -9,6 +9,7 @@
 namespace sky {
 
 class KeyValueStore;
+class Slider;
 class Text;
 
 namespace tilt {
@@ -29,10 +30,14 @@ class TiltSettingsPanel : public Component {
 public:
     Ref<Text> SensitivityText;
     Ref<Text> InvertPitchText;
+    // Shows the sensitivity as a position between 50% and 200%; dragging it sets it.
+    Ref<Slider> SensitivitySlider;
 
     void SensitivityDown();
     void SensitivityUp();
     void ToggleInvertPitch();
+    // The slider's value, in percent: taken to the nearest step within the range.
+    void SetSensitivity(float percent);
 
 protected:
     void onEnable() override { showChoices(); }

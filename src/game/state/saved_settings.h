@@ -63,6 +63,7 @@ inline constexpr IntFamily PlaneFlag{planeFlagKey, 0};         // planes 0..5: 1
 inline constexpr Flag ButtonControls{"ButtonControls", false}; // steering scheme: 1 on-screen buttons, 0 tilt
 inline constexpr Int TiltSensitivity{"TiltSensitivity", 100};  // tilt sensitivity in percent (50..200 in use)
 inline constexpr Flag InvertPitch{"InvertPitch", false};       // 1 inverts the tilt's pitch
+inline constexpr Flag Sound{"Sound", true};                    // the settings' sound switch: 0 silences the game
 inline constexpr Int Baloon{"Baloon", 0};                      // balloons collected since the last completed level
 inline constexpr Flag Privacy{"privacy", false};               // 1 when the privacy notice counts as accepted
 inline constexpr Int GDPRConsentAd{"GDPRConsentAd", 0};        // 1 consent form presented or not needed; 0 asks again
