@@ -22,6 +22,8 @@ int runPrefsCommand(const Options& options) {
     } else if (verb == "set") {
         store.setInt(options.prefs[1], std::stoi(options.prefs[2]));
         if (!store.persistent()) return 2;
+        // Another process holding the lock only delays the value; at the end it must be saved.
+        if (!store.settle()) return 2;
     } else {
         nlohmann::json j = nlohmann::json::object();
         for (auto& [k, v] : store.entries()) j[k] = v;
