@@ -11,6 +11,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/gameplay/aeroplane_controller.h"
+#include "game/gameplay/steering.h"
 
 namespace sky {
 namespace {
@@ -86,6 +88,15 @@ nlohmann::json dumpWorld(World& world) {
     nlohmann::json objects = nlohmann::json::array();
     for (GameObject* r : world.roots()) dumpObject(*r, objects);
     j["objects"] = objects;
+    return j;
+}
+
+nlohmann::json flightState(World& world) {
+    nlohmann::json j;
+    j["tiltSteering"] = steering::tiltSteers(world);
+    if (auto* plane = world.findComponent<AeroplaneController>())
+        j["plane"] = {{"RollAngle", plane->RollAngle}, {"PitchAngle", plane->PitchAngle},
+                      {"ForwardSpeed", plane->ForwardSpeed}};
     return j;
 }
 

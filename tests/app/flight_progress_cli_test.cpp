@@ -193,6 +193,40 @@ TEST_F(FlightProgressCli, NoneOfItShowsAfterTheFlightOrUnderAPanel) {
     EXPECT_FALSE(shown(crashed, "Canvas/Progress"));
     // In flight it shows.
     EXPECT_TRUE(shown(flown(12.0), "Canvas/Progress"));
+
+    // Mode 3's mid-level cut-scene: hidden while it plays, back when the plane flies on.
+    level(2, "Mode3_Level", 0);
+    const auto filming = flown(27.0);
+    ASSERT_TRUE(shown(filming, "Mode3/L0/MidScene"));
+    EXPECT_FALSE(shown(filming, "Canvas/Progress"));
+    level(2, "Mode3_Level", 0);
+    const auto after = flown(30.0);
+    ASSERT_FALSE(shown(after, "Mode3/L0/MidScene"));
+    EXPECT_TRUE(shown(after, "Canvas/Progress"));
+}
+
+TEST_F(FlightProgressCli, OutOfViewThePointerStandsAtTheEdgeTurnedTowardsTheObjective) {
+    // Mode 2's first gate lies ahead; held in a left turn for five seconds the plane leaves it
+    // behind and out of view.
+    level(1, "Mode2_Level", 0);
+    std::ofstream(dir / "turn.txt") << "1 press Canvas/Left\n";
+    const std::string turn = "--script '" + (dir / "turn.txt").string() + "'";
+    std::filesystem::remove_all(dir / "dump.json");
+    run("--headless --scene AircraftPropeller4Axis --seconds 6 --dump '" + (dir / "dump.json").string() + "' " + turn);
+    std::ifstream in(dir / "dump.json");
+    const Json j = Json::parse(in, nullptr, false);
+    ASSERT_FALSE(j.is_discarded());
+    std::map<std::string, Json> w;
+    for (const Json& o : j["objects"]) w[o["path"].get<std::string>()] = o;
+    ASSERT_TRUE(shown(w, "Canvas/Progress/Pointer"));
+    const Json arrow = at(w, "Canvas/Progress/Pointer/Arrow");
+    ASSERT_TRUE(arrow.contains("rotation2d"));
+    const float turned = arrow["rotation2d"].get<float>();
+    EXPECT_GT(std::abs(std::remainder(turned - 180.0f, 360.0f)), 20.0f) << "not the over-the-mark arrow";
+    int metres = -1;
+    const std::string said = at(w, "Canvas/Progress/Pointer/Distance")["text"];
+    ASSERT_EQ(std::sscanf(said.c_str(), "%d m", &metres), 1) << said;
+    EXPECT_NEAR(distance(at(w, "Player1"), at(w, "Mode2/L0/Gates/Gate1")), metres, 2.0f);
 }
 
 }  // namespace

@@ -464,6 +464,35 @@ TEST_F(MenuCli, TheFirstLaunchsAppOpenAdHoldsTheGateAndNoAppOpenAdFollowsAnInter
     EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
 }
 
+TEST_F(MenuCli, TheInterstitialOfTheResumeButtonHoldsTheFlightWhereItWas) {
+    const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})");
+    // Into level 1 of mode 1; the pause panel's Resume at 22.5 offers an interstitial (5 s).
+    const std::string script = "7.5 close-ad\n11.5 click Canvas/MainMenu/Mode1\n12 click Canvas/LevelSelection1/Level1\n"
+                               "12.5 click Canvas/LevelSelection1/Play\n22 click Canvas/PauseButton\n"
+                               "22.5 click Canvas/PausePanel/ResumeButton\n";
+    auto plane = [&] {
+        for (const auto& o : dump["objects"])
+            if (o["tag"] == "Player" && o["activeInHierarchy"].get<bool>() && o.contains("velocity"))
+                return o["position"];
+        return nlohmann::json();
+    };
+    Outcome r = play(args, script, 23);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(dump["scene"], "AircraftPropeller4Axis");
+    ASSERT_TRUE(dump["time"]["suspended"].get<bool>());
+    const nlohmann::json at23 = plane(), scaled = dump["time"]["scaled"];
+    ASSERT_FALSE(at23.is_null());
+    r = play(args, script, 27);
+    EXPECT_TRUE(dump["time"]["suspended"].get<bool>());
+    EXPECT_EQ(plane(), at23) << "the flight stands still under the ad";
+    EXPECT_EQ(dump["time"]["scaled"], scaled);
+    // The ad closes by itself at 27.5; the flight goes on from where it was.
+    r = play(args, script, 28.5);
+    EXPECT_FALSE(dump["time"]["suspended"].get<bool>());
+    EXPECT_NE(plane(), at23);
+    EXPECT_NEAR(dump["time"]["scaled"].get<double>(), scaled.get<double>() + 1.0, 0.05);
+}
+
 TEST_F(MenuCli, InTheEeaTheConsentFormComesBeforeAnyFullScreenAd) {
     const std::string args = "--ads-profile " + file("a.json", R"({"fillRate": 1})") + " --consent-profile " +
                              file("c.json", R"({"deviceId": ")" + kGameTestDevice + "\"}");

@@ -265,6 +265,50 @@ TEST(Focus, ChangesReachLiveComponentsNextFrame) {
     EXPECT_FALSE(w->app().isFocused());
 }
 
+// A full-screen ad over the game: the platform's events put it up and take it away.
+TEST(Suspension, UnderAnOverlayThatSuspendsOnlyThePlatformGoesOn) {
+    test::TestWorld w;
+    Probe& p = w->createObject("A").addComponent<Probe>();
+    p.invoke("Ping", 1.0f);
+    w->frame(0.25f);
+    bool up = false;
+    w->setPlatformEvents([&] {
+        if (up && !w->app().overlays().find(7)) {
+            ScreenOverlay ad;
+            ad.id = 7;
+            ad.fullScreen = ad.suspendsGame = true;
+            w->app().overlays().show(ad);
+            w->app().setFocus(false);
+        } else if (!up && w->app().overlays().find(7)) {
+            w->app().overlays().hide(7);
+            w->app().setFocus(true);
+        }
+    });
+    up = true;
+    int handedOver = 0;
+    w->dispatcher().post([&] { ++handedOver; });
+    gEvents.clear();
+    const double scaled = w->time().time, unscaled = w->time().unscaledTime;
+    for (int i = 0; i < 60; ++i) w->frame(0.05f);  // three seconds under the ad
+    EXPECT_TRUE(w->time().suspended);
+    EXPECT_EQ(w->time().time, scaled) << "game time stands still";
+    EXPECT_NEAR(w->time().unscaledTime, unscaled + 3.0, 1e-5);
+    EXPECT_NEAR(w->time().suspendedTime, 3.0, 1e-5);
+    EXPECT_EQ(take(), (Events{"p:blur"})) << "the focus change only: no step, no scheduled call";
+    EXPECT_EQ(handedOver, 0) << "work handed to the main thread waits for the game";
+    up = false;
+    w->frame(0.05f);
+    EXPECT_FALSE(w->time().suspended);
+    EXPECT_EQ(handedOver, 1);
+    const Events resumed = take();
+    ASSERT_FALSE(resumed.empty());
+    EXPECT_EQ(resumed.front(), "p:focus") << "the game hears it is in front before its work";
+    EXPECT_NEAR(w->time().time, scaled + 0.05, 1e-6);
+    w.run(0.75);
+    EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "p:Ping"), 1) << "a second of game time in all";
+    w->setPlatformEvents({});
+}
+
 TEST(Dispatcher, RunsWorkFromOtherThreadsOnTheMainThread) {
     test::TestWorld w;
     std::thread::id ranOn;

@@ -222,6 +222,7 @@ void buildPlane(Builder& b, const PlaneDesign& d, Model& m, std::vector<uint32_t
         }
     };
     wing(d.wingY * d.radius, d.span, d.chord);
+    m.wingTip = Vec3(d.span, d.wingY * d.radius + 0.15f, -std::tan(d.sweep * kDeg2Rad) * d.span);
     if (d.biplane) {
         wing(d.radius * 1.9f, d.span * 0.95f, d.chord);
         for (int side = -1; side <= 1; side += 2)
@@ -262,6 +263,16 @@ void buildPlane(Builder& b, const PlaneDesign& d, Model& m, std::vector<uint32_t
     m.hub = hub;
     m.axis = kForward;
     (void)idx;
+}
+
+float spinRadiusOf(const Model& m, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
+    float r = 0.0f;
+    for (uint32_t i = m.spin.firstIndex; i < m.spin.firstIndex + m.spin.indexCount; ++i) {
+        const float* p = vertices[indices[i]].position;
+        const Vec3 off = Vec3(p[0], p[1], p[2]) - m.hub;
+        r = std::max(r, glm::length(off - m.axis * glm::dot(off, m.axis)));
+    }
+    return r;
 }
 
 }  // namespace
@@ -436,6 +447,7 @@ MeshLibrary::MeshLibrary() {
         b.box(Vec3(0), Vec3(0.5f), Color{0.8f, 0.8f, 0.8f});
         finishBody(m, s, Vec3(0.5f));
     }
+    for (Model& m : models_) m.spinRadius = spinRadiusOf(m, vertices_, indices_);
     (void)mix;
 }
 

@@ -32,6 +32,8 @@ struct Model {
     Vec3 axis{0.0f, 0.0f, 1.0f};
     float turnsPerSecond = 0.0f;  // turns of its own (coins); planes are turned by the game
     Vec3 extent{1.0f};        // half size of the body, for tests and culling
+    float spinRadius = 0.0f;  // how far the spinning part reaches from its axis
+    Vec3 wingTip{0.0f};       // a plane's right wingtip (the left one mirrors it); 0 otherwise
 };
 
 class MeshLibrary {

@@ -176,12 +176,12 @@ struct Renderer::Impl {
     struct MeshProgram {
         GLuint program = 0;
         GLint viewProj, sunDir, sunColor, ambientSky, ambientGround, fogColor, fogDensity, camPos, time, waterLevel,
-            snowLine, zenith, detail;
+            snowLine, zenith, detail, fogScale;
     } mesh[kMeshKinds]{};
-    GLuint skyProgram = 0, uiProgram = 0, billboardProgram = 0;
+    GLuint skyProgram = 0, nightProgram = 0, uiProgram = 0, billboardProgram = 0;
     struct SkyUniforms {
-        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, sunSize, stars, aurora, time;
-    } su{};
+        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, stars, aurora, time;
+    } sky[2]{};  // by day, at night
     GLuint detailTex = 0;
     std::vector<uint8_t> modelKind;  // per library model: its MeshKind
     GLint uiScreen = -1, uiAtlas = -1;
@@ -208,6 +208,8 @@ struct Renderer::Impl {
             Vec3 min{0.0f}, max{0.0f};
         };
         std::vector<Chunk> chunks;
+        std::vector<Vec3> positions;       // the drawn vertices, in the mesh's space
+        std::vector<uint32_t> cpuIndices;  // and the drawn indices
     };
     std::vector<Uploaded> uploaded;
 
@@ -233,6 +235,26 @@ struct Renderer::Impl {
     std::vector<const MeshRenderer*> codeMeshes;
     std::vector<BillboardVertex> billboards;
     RibbonView ribbonView;  // this frame's eye, for lines
+    int quality = 2;        // 0 low, 1 medium, 2 high: what the frame draws
+    std::vector<float> lastSpin, spinRate;  // per mesh renderer: its spin angle last frame, radians per second
+
+    // Wingtip trails of up to four planes: where the tips were over the last frames.
+    static constexpr int kTrailLength = 12;
+    struct Trail {
+        const MeshRenderer* owner = nullptr;
+        std::array<Vec3, kTrailLength> left{}, right{};
+        std::array<float, kTrailLength> speed{};
+        int head = 0, count = 0;
+        Vec3 last{0.0f};
+        bool seen = false;
+    };
+    std::array<Trail, 4> trails;
+
+    bool groundBelow(Vec3 p, float& groundY, Vec3& normal) const;
+    void planeEffects(World& world, Vec3 camPos);
+    void clouds(const SkyStyle& s, Vec3 camPos, float time);
+    void sunGlow(const SkyStyle& s, Vec3 camPos);
+    void quad(Vec3 c, Vec3 a, Vec3 b, Vec4 color);
 
     ~Impl() { release(); }
     void release();
@@ -267,6 +289,7 @@ void Renderer::Impl::release() {
     for (MeshProgram& m : mesh) glDeleteProgram(m.program);
     glDeleteTextures(1, &detailTex);
     glDeleteProgram(skyProgram);
+    glDeleteProgram(nightProgram);
     glDeleteProgram(uiProgram);
     glDeleteProgram(billboardProgram);
     ready = false;
@@ -285,8 +308,10 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
         mesh[k].program = link(shaders::kMeshVertex, shaders::kMeshFragment, error, preludes[k]);
         if (!mesh[k].program) return false;
     }
-    skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
+    skyProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error, "#version 300 es\n");
     if (!skyProgram) return false;
+    nightProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error, "#version 300 es\n#define NIGHT\n");
+    if (!nightProgram) return false;
     uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!uiProgram) return false;
     billboardProgram = link(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
@@ -308,11 +333,13 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
         m.snowLine = U(p, "uSnowLine");
         m.zenith = U(p, "uZenith");
         m.detail = U(p, "uDetail");
+        m.fogScale = U(p, "uFogScale");
     }
-    su = {U(skyProgram, "uInvViewProj"), U(skyProgram, "uZenith"),  U(skyProgram, "uHorizon"),
-          U(skyProgram, "uGround"),      U(skyProgram, "uSunDir"),  U(skyProgram, "uSunColor"),
-          U(skyProgram, "uSunSize"),     U(skyProgram, "uStars"),   U(skyProgram, "uAurora"),
-          U(skyProgram, "uTime")};
+    for (int k = 0; k < 2; ++k) {
+        const GLuint p = k ? nightProgram : skyProgram;
+        sky[k] = {U(p, "uInvViewProj"), U(p, "uZenith"),   U(p, "uHorizon"), U(p, "uGround"), U(p, "uSunDir"),
+                  U(p, "uSunColor"),    U(p, "uStars"),    U(p, "uAurora"),  U(p, "uTime")};
+    }
 
     // The detail texture, mipmapped and tiling.
     {
@@ -444,6 +471,9 @@ void Renderer::Impl::refreshLists(World& world) {
     cameras.assign(scene.cameras().begin(), scene.cameras().end());
     modelOf.assign(meshes.size(), -1);
     visible.assign(meshes.size(), 0);
+    lastSpin.assign(meshes.size(), 0.0f);
+    spinRate.assign(meshes.size(), 0.0f);
+    for (size_t i = 0; i < meshes.size(); ++i) lastSpin[i] = meshes[i]->spinAngle;
     modelName.resize(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) {
         modelName[i] = meshes[i]->mesh;
@@ -572,12 +602,19 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
     }
     glBindVertexArray(0);
     slot->indexCount = static_cast<GLsizei>(indices.size());
+    // A copy kept for the heights of the ground (the plane's shadow).
+    slot->positions.resize(packed.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+        slot->positions[i] = Vec3(packed[i].position[0], packed[i].position[1], packed[i].position[2]);
+    slot->cpuIndices = indices;
     return slot;
 }
 
 void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, float time) {
     if (!submitting) return;
-    glUseProgram(skyProgram);
+    const bool night = s.stars > 0.0f || s.aurora > 0.0f;
+    const SkyUniforms& su = sky[night ? 1 : 0];
+    glUseProgram(night ? nightProgram : skyProgram);
     glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
     glUniform3fv(su.zenith, 1, glm::value_ptr(s.zenith));
     glUniform3fv(su.horizon, 1, glm::value_ptr(s.horizon));
@@ -585,7 +622,6 @@ void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, fl
     const Vec3 sun = s.sunDirection();
     glUniform3fv(su.sunDir, 1, glm::value_ptr(sun));
     glUniform3fv(su.sunColor, 1, glm::value_ptr(s.sunColor));
-    glUniform1f(su.sunSize, std::cos(s.sunSize * kDeg2Rad));
     glUniform1f(su.stars, s.stars);
     glUniform1f(su.aurora, s.aurora);
     glUniform1f(su.time, time);
@@ -595,9 +631,9 @@ void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, fl
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats.drawCalls;
-    stats.triangles += 1;
+    stats.triangles += shaders::kSkyColumns * shaders::kSkyRows * 2;
     glDepthMask(GL_TRUE);
 }
 
@@ -646,6 +682,7 @@ void Renderer::Impl::useMeshProgram(int kind, const SkyStyle& s, const glm::mat4
     glUniform1f(m.time, time);
     glUniform1f(m.waterLevel, waterLevel);
     glUniform1i(m.detail, 0);
+    glUniform1f(m.fogScale, kind == kGlow ? 0.3f : 1.0f);  // rings read through the haze
 }
 
 void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos) {
@@ -936,9 +973,210 @@ void Renderer::Impl::particleQuads(const ParticleSystem& p, Vec3 right, Vec3 up)
     }
 }
 
+void Renderer::Impl::quad(Vec3 c, Vec3 a, Vec3 b, Vec4 color) { billboard(c, 1.0f, a, b, color); }
+
+bool Renderer::Impl::groundBelow(Vec3 p, float& groundY, Vec3& normal) const {
+    bool found = false;
+    groundY = -std::numeric_limits<float>::max();
+    normal = kUp;
+    for (const MeshRenderer* m : codeMeshes) {
+        const Uploaded* u = nullptr;
+        for (const Uploaded& up : uploaded)
+            if (up.mesh == m->sharedMesh.get() && up.indexCount) u = &up;
+        if (!u) continue;
+        const glm::mat4& toWorld = m->transform().localToWorld();
+        const glm::mat4 toLocal = glm::inverse(toWorld);
+        const Vec3 o(toLocal * glm::vec4(p, 1.0f));
+        const Vec3 d(toLocal * glm::vec4(0.0f, -1.0f, 0.0f, 0.0f));
+        if (std::abs(d.x) + std::abs(d.z) > 1e-4f * std::abs(d.y)) continue;  // a ground laid flat only
+        for (const Uploaded::Chunk& ch : u->chunks) {
+            if (!ch.count || o.x < ch.min.x || o.x > ch.max.x || o.z < ch.min.z || o.z > ch.max.z) continue;
+            for (uint32_t i = ch.first; i + 2 < ch.first + ch.count; i += 3) {
+                const Vec3& a = u->positions[u->cpuIndices[i]];
+                const Vec3& b = u->positions[u->cpuIndices[i + 1]];
+                const Vec3& c = u->positions[u->cpuIndices[i + 2]];
+                // Where the vertical through the point meets the triangle, by its plan.
+                const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+                if (std::abs(det) < 1e-12f) continue;
+                const float wa = ((b.z - c.z) * (o.x - c.x) + (c.x - b.x) * (o.z - c.z)) / det;
+                const float wb = ((c.z - a.z) * (o.x - c.x) + (a.x - c.x) * (o.z - c.z)) / det;
+                const float wc = 1.0f - wa - wb;
+                if (wa < -1e-5f || wb < -1e-5f || wc < -1e-5f) continue;
+                const Vec3 hit(o.x, wa * a.y + wb * b.y + wc * c.y, o.z);
+                const Vec3 world(toWorld * glm::vec4(hit, 1.0f));
+                if (world.y > p.y || world.y < groundY) continue;
+                groundY = world.y;
+                Vec3 n = glm::transpose(glm::inverse(glm::mat3(toWorld))) * glm::cross(b - a, c - a);
+                n = glm::normalize(n);
+                normal = n.y < 0.0f ? -n : n;
+                found = true;
+            }
+        }
+    }
+    if (haveWater && waterLevel <= p.y && waterLevel > groundY) {
+        groundY = waterLevel;
+        normal = kUp;
+        found = true;
+    }
+    return found;
+}
+
+// For each plane: its blob shadow on the ground below, the disc its propeller sweeps, and
+// at speed the trails off its wingtips.
+void Renderer::Impl::planeEffects(World& world, Vec3 camPos) {
+    const auto& models = library.models();
+    const float dt = world.time().deltaTime;
+    for (Trail& t : trails) t.seen = false;
+    for (int index : planes) {
+        const MeshRenderer* m = meshes[static_cast<size_t>(index)];
+        const Model& md = models[static_cast<size_t>(modelOf[static_cast<size_t>(index)])];
+        const glm::mat4& toWorld = m->transform().localToWorld();
+        const Vec3 pos(toWorld[3]);
+        const float scale = glm::length(Vec3(toWorld[0]));
+        // The shadow: a soft dark oval under the plane, on the slope it falls on, fading with height.
+        float groundY = 0.0f;
+        Vec3 n = kUp;
+        if (groundBelow(pos, groundY, n)) {
+            const float height = pos.y - groundY;
+            const float fade = 1.0f - glm::smoothstep(4.0f, 160.0f, height);
+            if (fade > 0.01f) {
+                Vec3 fwd = Vec3(toWorld[2]);
+                fwd -= n * glm::dot(fwd, n);
+                if (glm::length(fwd) < 1e-4f) fwd = glm::cross(n, kRight);
+                fwd = glm::normalize(fwd);
+                const Vec3 side = glm::normalize(glm::cross(n, fwd));
+                const float grow = 1.0f + height / 120.0f;
+                const Vec3 c = Vec3(pos.x, groundY, pos.z) + n * 0.3f;
+                quad(c, side * (md.extent.x * scale * 0.85f * grow), fwd * (md.extent.z * scale * 0.8f * grow),
+                     Vec4(0.02f, 0.03f, 0.04f, 0.55f * fade));
+            }
+        }
+        // The propeller disc, as the eye sees a fast propeller: a pale blur.
+        const size_t i = static_cast<size_t>(index);
+        if (dt > 0.0f) {
+            spinRate[i] = glm::mix(spinRate[i], std::abs(m->spinAngle - lastSpin[i]) / dt, 0.3f);
+            lastSpin[i] = m->spinAngle;
+        }
+        if (md.spin.indexCount && md.spinRadius > 0.0f && spinRate[i] > 12.0f) {
+            const Vec3 hub(toWorld * glm::vec4(md.hub, 1.0f));
+            const Vec3 axis = glm::normalize(glm::mat3(toWorld) * md.axis);
+            const Vec3 t1 = glm::normalize(glm::cross(axis, std::abs(axis.y) < 0.9f ? kUp : kRight));
+            const Vec3 t2 = glm::cross(axis, t1);
+            const float r = md.spinRadius * scale * 1.05f;
+            quad(hub, t1 * r, t2 * r, Vec4(0.85f, 0.86f, 0.88f, 0.3f * clamp01((spinRate[i] - 12.0f) / 25.0f)));
+        }
+        // Wingtip trails (medium quality and up).
+        if (quality < 1 || md.wingTip == Vec3(0.0f)) continue;
+        Trail* trail = nullptr;
+        for (Trail& t : trails)
+            if (t.owner == m) trail = &t;
+        if (!trail)
+            for (Trail& t : trails)
+                if (!t.seen && (!t.owner || t.count == 0 || t.owner != m)) {
+                    bool taken = false;
+                    for (int other : planes) taken = taken || meshes[static_cast<size_t>(other)] == t.owner;
+                    if (taken) continue;
+                    trail = &t;
+                    trail->owner = m;
+                    trail->count = 0;
+                    break;
+                }
+        if (!trail) continue;
+        trail->seen = true;
+        if (dt > 0.0f) {
+            const float speed = glm::length(pos - trail->last) / dt;
+            if (glm::length(pos - trail->last) > 60.0f) trail->count = 0;  // a jump, not a flight
+            trail->last = pos;
+            trail->head = (trail->head + 1) % kTrailLength;
+            trail->left[static_cast<size_t>(trail->head)] =
+                Vec3(toWorld * glm::vec4(-md.wingTip.x, md.wingTip.y, md.wingTip.z, 1.0f));
+            trail->right[static_cast<size_t>(trail->head)] = Vec3(toWorld * glm::vec4(md.wingTip, 1.0f));
+            trail->speed[static_cast<size_t>(trail->head)] = speed;
+            trail->count = std::min(trail->count + 1, kTrailLength);
+        }
+        RibbonView thin = ribbonView;  // a thread on screen, however near
+        thin.minPixels = 1.0f;
+        thin.maxPixels = 3.0f;
+        for (int k = 0; k + 1 < trail->count; ++k) {
+            const size_t a = static_cast<size_t>((trail->head - k + kTrailLength) % kTrailLength);
+            const size_t b = static_cast<size_t>((trail->head - k - 1 + kTrailLength) % kTrailLength);
+            const float strength = clamp01((trail->speed[a] - 45.0f) / 30.0f);
+            const float alpha = 0.3f * strength * (1.0f - static_cast<float>(k) / static_cast<float>(kTrailLength - 1));
+            if (alpha <= 0.01f) continue;
+            const uint8_t col[4] = {240, 244, 250, byte(alpha)};
+            for (const auto* side : {&trail->left, &trail->right}) {
+                std::array<Vec3, 4> q;
+                if (!lineRibbon(thin, (*side)[a], (*side)[b], 0.2f * scale, q)) continue;
+                const int order[6] = {0, 1, 2, 0, 2, 3};
+                for (int o : order) billboards.push_back({{q[o].x, q[o].y, q[o].z}, {0.5f, 0.5f}, {col[0], col[1], col[2], col[3]}});
+            }
+        }
+    }
+    for (Trail& t : trails)
+        if (!t.seen) t.owner = nullptr;
+    (void)camPos;
+}
+
+// The sun: its halo and its disc, far off along its direction, behind everything.
+void Renderer::Impl::sunGlow(const SkyStyle& s, Vec3 camPos) {
+    const Vec3 sun = s.sunDirection();
+    if (glm::dot(sun, ribbonView.forward) < -0.2f) return;
+    const float far = ribbonView.farPlane * 0.9f;
+    const Vec3 c = camPos + sun * far;
+    const Vec3 right = std::abs(sun.y) > 0.99f ? kRight : glm::normalize(glm::cross(kUp, sun));
+    const Vec3 up = glm::cross(sun, right);
+    const float overcast = 1.0f - clamp01((s.clouds - 0.7f) / 0.3f);
+    billboard(c, far * 0.28f, right, up, Vec4(s.sunColor, 0.22f * overcast));
+    billboard(c, far * 0.09f, right, up, Vec4(s.sunColor, 0.35f * overcast));
+    if (s.sunSize > 0.0f)
+        billboard(c, far * std::tan(s.sunSize * kDeg2Rad) * 1.6f, right, up,
+                  Vec4(glm::min(s.sunColor * 1.2f + Vec3(0.15f), Vec3(1.0f)), 0.97f * (0.4f + 0.6f * overcast)));
+}
+
+// Clouds in the world: puffs of soft billboards over a grid of cells that drifts with the
+// wind, as many as the sky's cover, fading out near the eye (the plane flies through them)
+// and into the haze far off. Medium quality and up; high draws a wider field.
+void Renderer::Impl::clouds(const SkyStyle& s, Vec3 camPos, float time) {
+    if (s.clouds <= 0.0f) return;
+    constexpr float kCell = 800.0f;
+    const int reach = quality >= 2 ? 3 : 2;
+    const float cover = std::min(0.9f, 0.2f + s.clouds * 0.8f);
+    const Vec3 wind(3.0f * time, 0.0f, 1.2f * time);
+    const Vec3 sun = s.sunDirection();
+    const Vec3 lit = glm::mix(glm::mix(Vec3(0.62f), Vec3(1.0f), clamp01(sun.y + 0.45f)) * glm::mix(Vec3(1.0f), s.sunColor, 0.2f),
+                              s.zenith, 0.12f);
+    const Vec3 shade = glm::mix(lit * 0.72f, s.horizon * 0.8f, 0.3f);
+    const Vec3 right = ribbonView.forward == kUp ? kRight : glm::normalize(glm::cross(kUp, ribbonView.forward));
+    const Vec3 up = glm::cross(ribbonView.forward, right);
+    const int ci = static_cast<int>(std::floor((camPos.x - wind.x) / kCell));
+    const int cj = static_cast<int>(std::floor((camPos.z - wind.z) / kCell));
+    for (int i = ci - reach; i <= ci + reach; ++i)
+        for (int j = cj - reach; j <= cj + reach; ++j) {
+            const uint32_t cell = static_cast<uint32_t>(i * 7919 + j * 104729);
+            if (hash01(cell, 11) > cover) continue;
+            const Vec3 centre(static_cast<float>(i) * kCell + hash01(cell, 12) * kCell + wind.x, 190.0f + 330.0f * hash01(cell, 13),
+                              static_cast<float>(j) * kCell + hash01(cell, 14) * kCell + wind.z);
+            const float spread = 0.7f + 0.6f * hash01(cell, 15);
+            for (uint32_t k = 0; k < 7; ++k) {
+                const Vec3 off((hash01(cell, 20 + k) - 0.5f) * 220.0f * spread, (hash01(cell, 40 + k) - 0.3f) * 40.0f,
+                               (hash01(cell, 60 + k) - 0.5f) * 140.0f * spread);
+                const Vec3 p = centre + off;
+                const float size = (45.0f + 40.0f * hash01(cell, 80 + k)) * spread;
+                const float dist = glm::length(p - camPos);
+                const float fade = glm::smoothstep(size * 0.8f, size * 2.5f, dist) * (1.0f - glm::smoothstep(4500.0f, 6000.0f, dist));
+                if (fade <= 0.01f) continue;
+                const Vec3 c = glm::mix(shade, lit, clamp01(0.5f + off.y / 40.0f));
+                billboard(p, size, right, up, Vec4(c, 0.85f * fade));
+            }
+        }
+}
+
 void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, Vec3 right,
                                     Vec3 up) {
     billboards.clear();
+    planeEffects(world, camPos);
+    sunGlow(s, camPos);
+    if (quality >= 1) clouds(s, camPos, static_cast<float>(world.time().time));
     for (LineRenderer* l : lines) {
         if (!l->isActiveAndEnabled() || l->positionCount < 2) continue;
         const Vec4 c = l->color;
@@ -967,12 +1205,16 @@ void Renderer::Impl::drawBillboards(World& world, const SkyStyle& s, const glm::
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);  // the shadow lies on the ground
+    glPolygonOffset(-2.0f, -8.0f);
     glBindVertexArray(bbVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(billboards.size()));
     ++stats.drawCalls;
     stats.triangles += static_cast<int>(billboards.size() / 3);
     glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);
     (void)world;
 }
@@ -1012,6 +1254,8 @@ void Renderer::Impl::draw(World& world) {
     const Vec2 screen(static_cast<float>(width), static_cast<float>(height));
     if (world.ui().screenSize() != screen) world.ui().setScreenSize(screen);
     refreshLists(world);
+    const int level = world.app().qualityLevel();
+    quality = level <= 1 ? 0 : (level == 2 ? 1 : 2);
 
     const SkyStyle& style = skyStyle(world.renderSettings().skybox);
     const Camera* camera = nullptr;
@@ -1050,6 +1294,7 @@ void Renderer::Impl::draw(World& world) {
     ribbonView.forward = camRot * kForward;
     ribbonView.up = camRot * kUp;
     ribbonView.nearPlane = nearPlane;
+    ribbonView.farPlane = farPlane;
     ribbonView.unitsPerPixel = 2.0f * std::tan(0.5f * fov * kDeg2Rad) / screen.y;
     if (camera) drawMeshes(world, style, viewProj, camPos);
     drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));

@@ -14,6 +14,7 @@ struct RibbonView {
     Vec3 forward{0.0f, 0.0f, 1.0f};  // unit
     Vec3 up{0.0f, 1.0f, 0.0f};       // unit, the screen's up
     float nearPlane = 0.3f;
+    float farPlane = 5000.0f;        // not used for ribbons; the view's far end
     float unitsPerPixel = 0.001f;    // world units one pixel spans at distance 1
     float minPixels = 1.5f;          // the ribbon's least width on screen
     float maxPixels = 24.0f;         // and its greatest

@@ -29,12 +29,21 @@ layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform float uWaterLevel;
 uniform float uSnowLine;
+uniform vec3 uCamPos;
+uniform float uFogDensity;
+uniform float uFogScale;
 out vec3 vWorld;
+out vec2 vFade;  // x: the fog's share, y: how near the eye (1 close, 0 far), both per vertex
 out vec3 vNormal;
 out vec4 vColor;
 out float vGloss;
 #ifdef TERRAIN
 out vec4 vMaterial;  // sand, grass, rock, snow
+out vec3 vLight;     // sun and ambient, per vertex (the ground's normals are smooth)
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
 #endif
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
@@ -43,6 +52,14 @@ void main() {
     vNormal = mat3(iN0.xyz, iN1.xyz, iN2.xyz) * aNormal;
     vColor = vec4(aColor.rgb * iColor.rgb, iColor.a);
     vGloss = aColor.a;
+    float dist = length(uCamPos - w.xyz);
+    vFade = vec2(1.0 - exp(-dist * uFogDensity * uFogScale), 0.0);
+#ifdef TERRAIN
+    vFade.y = 1.0 - smoothstep(150.0, 800.0, dist);
+#endif
+#ifdef WATER
+    vFade.y = 1.0 - smoothstep(300.0, 2500.0, dist);
+#endif
 #ifdef TERRAIN
     float up = abs(normalize(vNormal).y);
     float h = w.y - uWaterLevel;
@@ -56,6 +73,9 @@ void main() {
     vec3 c = sand * vec3(0.8, 0.73, 0.53) + grass * aColor.rgb + rock * vec3(0.47, 0.44, 0.41) + snow * vec3(0.95, 0.96, 0.99);
     vColor = vec4(c * iColor.rgb, iColor.a);
     vGloss = 0.03 + 0.3 * snow;
+    vec3 wn = normalize(vNormal);
+    if (wn.y < 0.0) wn = -wn;
+    vLight = mix(uAmbientGround, uAmbientSky, wn.y * 0.5 + 0.5) + uSunColor * max(dot(wn, uSunDir), 0.0);
 #endif
     gl_Position = uViewProj * w;
 }
@@ -67,15 +87,16 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in float vGloss;
+in vec2 vFade;
 #ifdef TERRAIN
 in vec4 vMaterial;
+in vec3 vLight;
 #endif
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
 uniform vec3 uCamPos;
 uniform float uTime;
 uniform float uWaterLevel;
@@ -83,43 +104,53 @@ uniform vec3 uZenith;
 uniform sampler2D uDetail;
 out vec4 fragColor;
 
+// Powers by multiplication: far cheaper per pixel than pow() on a software rasteriser.
+float pow8(float x) { x *= x; x *= x; return x * x; }
+float pow64(float x) { x = pow8(x); return pow8(x); }
+float pow512(float x) { x = pow64(x); return pow8(x); }
+
 void main() {
+#ifndef TERRAIN
     vec3 n = normalize(vNormal);
-    vec3 toEye = uCamPos - vWorld;
-    float dist = length(toEye);
-    vec3 v = toEye / max(dist, 1e-4);
+    vec3 v = normalize(uCamPos - vWorld);
+#endif
     vec3 base = vColor.rgb;
     float gloss = vGloss;
-    float fogScale = 1.0;
+    float near = vFade.y;
 #ifdef TERRAIN
     // Near the eye the material's own grain; everywhere patches of lighter and darker ground.
-    float near = 1.0 - smoothstep(150.0, 800.0, dist);
-    vec4 fine = texture(uDetail, vWorld.xz * 0.09);
     vec4 wide = texture(uDetail, vWorld.xz * 0.0061);
-    float grain = dot(vMaterial, vec4(fine.r, fine.a, 0.45 * fine.b + 0.55 * fine.r, 0.5 + 0.3 * (fine.r - 0.5)));
-    base *= (0.8 + 0.36 * wide.g) * mix(1.0, 0.62 + 0.76 * grain, near);
+    base *= 0.8 + 0.36 * wide.g;
+    if (near > 0.0) {
+        vec4 fine = texture(uDetail, vWorld.xz * 0.09);
+        float grain = dot(vMaterial, vec4(fine.r, fine.a, 0.45 * fine.b + 0.55 * fine.r, 0.5 + 0.3 * (fine.r - 0.5)));
+        base *= mix(1.0, 0.62 + 0.76 * grain, near);
+    }
     // The shore: wet sand just above the water and a line of foam that comes and goes.
     float h = vWorld.y - uWaterLevel;
     base *= mix(0.7, 1.0, smoothstep(0.0, 2.5, h));
     float foam = (1.0 - smoothstep(0.0, 1.1, abs(h - 0.5 - 0.35 * sin(uTime * 1.3 + (vWorld.x + vWorld.z) * 0.02))));
-    base = mix(base, vec3(0.93, 0.96, 0.98), foam * (0.55 + 0.45 * fine.g));
+    base = mix(base, vec3(0.93, 0.96, 0.98), foam * (0.55 + 0.45 * wide.r));
 #endif
 #ifdef WATER
     // Waves: two moving samples of the detail texture tilt the normal; calmer far away.
-    float near = 1.0 - smoothstep(300.0, 2500.0, dist);
     vec2 p = vWorld.xz * 0.011;
     vec4 a = texture(uDetail, p + vec2(uTime * 0.013, uTime * 0.007));
     vec4 b = texture(uDetail, mat2(0.8, -0.6, 0.6, 0.8) * p * 2.3 + vec2(-uTime * 0.011, uTime * 0.016));
     vec2 slope = (a.rg + b.gr - 1.0) * (0.08 + 0.4 * near);
     n = normalize(vec3(slope.x, 1.0, slope.y));
     float facing = max(dot(n, v), 0.0);
-    float fresnel = 0.03 + 0.97 * pow(1.0 - facing, 5.0);
+    float f = 1.0 - facing, f2 = f * f;
+    float fresnel = 0.03 + 0.97 * f2 * f2 * f;
     vec3 r = reflect(-v, n);
-    vec3 sky = mix(uFogColor, uZenith, pow(clamp(r.y, 0.0, 1.0), 0.55));
+    vec3 sky = mix(uFogColor, uZenith, sqrt(clamp(r.y, 0.0, 1.0)));
     vec3 deep = base * (mix(uAmbientGround, uAmbientSky, 0.7) + uSunColor * max(dot(n, uSunDir), 0.0) * 0.5);
     vec3 color = mix(deep, sky, clamp(fresnel, 0.0, 1.0) * 0.9);
     float sunDot = max(dot(r, uSunDir), 0.0);
-    color += uSunColor * (pow(sunDot, 600.0) * 5.0 + pow(sunDot, 60.0) * 0.35) * (0.4 + 0.6 * near);
+    float s64 = pow64(sunDot);
+    color += uSunColor * (pow8(s64) * 6.0 + s64 * 0.7 + pow8(sunDot) * 0.12) * (0.4 + 0.6 * near);
+#elif defined(TERRAIN)
+    vec3 color = base * vLight;
 #else
     if (dot(n, v) < 0.0) n = -n;
     float diffuse = max(dot(n, uSunDir), 0.0);
@@ -130,38 +161,57 @@ void main() {
 #endif
 #ifdef GLOW
     color = mix(color, base * 1.35, 0.45);
-    fogScale = 0.3;
 #endif
-    float fog = 1.0 - exp(-dist * uFogDensity * fogScale);
-    color = mix(color, uFogColor, clamp(fog, 0.0, 1.0));
+    color = mix(color, uFogColor, clamp(vFade.x, 0.0, 1.0));
     fragColor = vec4(color, vColor.a);
 }
 )";
 
 // The sky, drawn after the opaque scene on what they left uncovered (at the far plane, with
-// the depth test): one triangle over the screen whose view directions are worked out at its
-// corners; per pixel only the gradient by angle, the sun's glow and disc, and at night stars
-// or the aurora's bands. Clouds are in the world (billboards), not painted on the sky.
-inline constexpr const char* kSkyVertex = R"(#version 300 es
+// the depth test): a grid of kSkyColumns x kSkyRows cells over the screen, its vertices made
+// from their index alone. The gradient by angle and the sun's wide glow are worked out per
+// vertex.
+// Clouds are in the world (billboards), not painted on the sky.
+inline constexpr int kSkyColumns = 24;
+inline constexpr int kSkyRows = 14;
+inline constexpr const char* kSkyVertex = R"(
 uniform mat4 uInvViewProj;
-out vec3 vDir;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-    vDir = far.xyz * sign(far.w);
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-inline constexpr const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec3 vDir;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform float uSunSize;
+out vec3 vDir;
+out vec3 vColor;
+const int kColumns = 24;
+const int kRows = 14;
+float pow8(float x) { x *= x; x *= x; return x * x; }
+void main() {
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+    int cx = cell - (cell / kColumns) * kColumns, cy = cell / kColumns;
+    // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    int dx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+    int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+    vec2 p = vec2(float(cx + dx) / float(kColumns), float(cy + dy) / float(kRows)) * 2.0 - 1.0;
+    vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
+    vDir = far.xyz * sign(far.w);
+    vec3 dir = normalize(vDir);
+    float up = dir.y;
+    vec3 color = up >= 0.0 ? mix(uHorizon, uZenith, sqrt(up)) : mix(uHorizon, uGround, sqrt(sqrt(-up)));
+    float s8 = pow8(max(dot(dir, uSunDir), 0.0));
+    color += uSunColor * (s8 * 0.25 + s8 * s8 * 0.2);
+    vColor = color;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+// By day the pixel is the vertex colour alone, which the software rasteriser fills on its
+// fastest path; the sun's halo and disc are billboards. At night (NIGHT defined) stars and
+// the aurora are worked out per pixel.
+inline constexpr const char* kSkyFragment = R"(
+precision highp float;
+in vec3 vDir;
+in vec3 vColor;
 uniform float uStars;
 uniform float uAurora;
 uniform float uTime;
@@ -170,27 +220,23 @@ out vec4 fragColor;
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 
 void main() {
+    vec3 color = vColor;
+#ifdef NIGHT
     vec3 dir = normalize(vDir);
     float up = dir.y;
-    vec3 color = up >= 0.0 ? mix(uHorizon, uZenith, pow(up, 0.55)) : mix(uHorizon, uGround, clamp(pow(-up, 0.4), 0.0, 1.0));
-    float sunDot = max(dot(dir, uSunDir), 0.0);
-    // The sun's glow: a wide haze, a bright halo, the disc.
-    color += uSunColor * (pow(sunDot, 6.0) * 0.22 + pow(sunDot, 60.0) * 0.35 + pow(sunDot, 600.0) * 0.5);
-    if (uSunSize < 1.0 && sunDot > uSunSize) color = mix(color, uSunColor * 1.2 + vec3(0.15), 0.95);
-    if (up > 0.0 && uStars + uAurora > 0.0) {
+    if (up > 0.0) {
         vec2 p = dir.xz / (up + 0.08);
-        if (uStars > 0.0) {
-            vec2 cell = floor(p * 60.0);
-            float star = step(0.985, hash(cell)) * smoothstep(0.0, 0.25, up);
-            float twinkle = 0.6 + 0.4 * sin(uTime * 2.0 + hash(cell + 3.0) * 40.0);
-            color += vec3(star * twinkle * uStars);
-        }
+        vec2 cell = floor(p * 60.0);
+        float star = step(0.985, hash(cell)) * smoothstep(0.0, 0.25, up);
+        float twinkle = 0.6 + 0.4 * sin(uTime * 2.0 + hash(cell + 3.0) * 40.0);
+        color += vec3(star * twinkle * uStars);
         if (uAurora > 0.0) {
             float band = sin(p.x * 1.2 + 2.0 * sin(p.y * 0.9 + uTime * 0.1) + sin(p.x * 2.7 - uTime * 0.07));
             float a = smoothstep(0.6, 1.0, band) * smoothstep(0.05, 0.3, up) * smoothstep(0.9, 0.4, up);
             color += vec3(0.1, 0.9, 0.5) * a * uAurora * 0.6 + vec3(0.4, 0.1, 0.6) * a * a * uAurora * 0.3;
         }
     }
+#endif
     fragColor = vec4(color, 1.0);
 }
 )";

@@ -79,7 +79,12 @@ void registerEquipmentTypes() {
         .field("target", &MiniMap::target)
         .field("marker", &MiniMap::marker)
         .field("worldMin", &MiniMap::worldMin)
-        .field("worldMax", &MiniMap::worldMax);
+        .field("worldMax", &MiniMap::worldMax)
+        .field("gates", &MiniMap::gates)
+        .field("finishes", &MiniMap::finishes)
+        .field("icons", &MiniMap::icons)
+        .field("fitToMarks", &MiniMap::fitToMarks)
+        .field("margin", &MiniMap::margin);
 }
 
 }  // namespace sky

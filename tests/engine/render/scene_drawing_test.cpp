@@ -9,6 +9,8 @@
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sky_styles.h"
+#include "engine/mesh.h"
 #include "support/gl_context.h"
 #include "support/test_world.h"
 
@@ -103,6 +105,81 @@ TEST_F(SceneDrawing, ALinePassingBesideTheEyeStaysAThinRibbon) {
     }
 }
 
+// The plane casts a soft shadow on the ground right below it, gone when it flies high.
+TEST_F(SceneDrawing, ThePlaneCastsAShadowOnTheGroundBelowIt) {
+    // A flat field of 400 m, built in code as the terrain is.
+    auto field = std::make_shared<Mesh>();
+    std::vector<Vec3> v;
+    std::vector<int32_t> t;
+    const int n = 21;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) v.emplace_back(-200.0f + 20.0f * static_cast<float>(i), 0.0f, -200.0f + 20.0f * static_cast<float>(j));
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int d = i + j * n;
+            for (int k : {d, d + n, d + n + 1, d, d + n + 1, d + 1}) t.push_back(k);
+        }
+    field->setVertices(v);
+    ASSERT_TRUE(field->setTriangles(t));
+    field->recalculateBounds();
+    field->recalculateNormals();
+    GameObject& ground = w->createObject("Ground");
+    ground.addComponent<MeshRenderer>().sharedMesh = field;
+    GameObject& spot = w->createObject("Spot");  // the point of the ground below the plane
+    GameObject& plane = model("Plane", "plane_0", Vec3(0, 12, 0));
+    camera("Main", Vec3(0, 45, -35)).lookAt = &spot;
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool shadow;
+    } cases[] = {
+        {"low over the field", Vec3(0, 12, 0), true},
+        {"off to the side", Vec3(250, 12, 0), false},
+        {"high above", Vec3(0, 400, 0), false},
+    };
+    const Vec3 lit = centre(frame());  // the plane is first seen here: no trail of a jump to it
+    (void)lit;
+    float without = 0.0f, with = 0.0f;
+    for (const Case& c : cases) {
+        plane.transform().setPosition(c.at);
+        frame();
+        const Vec3 px = centre(frame());
+        const float brightness = px.r + px.g + px.b;
+        (c.shadow ? with : without) = std::max(c.shadow ? with : without, brightness);
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(brightness, 0.05f) << "the ground is drawn";
+    }
+    EXPECT_LT(with, 0.75f * without) << "the ground under the low plane is darker";
+}
+
+// The sea mirrors the sun: seen where the sun's reflection falls, it glints; a quarter
+// turn away, it does not.
+TEST_F(SceneDrawing, TheSeaGlintsWhereItMirrorsTheSun) {
+    model("Sea", "water", Vec3(0.0f));
+    GameObject& spot = w->createObject("Spot");
+    Camera& eye = camera("Main", Vec3(0.0f));
+    eye.farClipPlane = 9000.0f;
+    eye.lookAt = &spot;
+    const Vec3 sun = render::skyStyle("sky_desert").sunDirection();
+    const Vec3 mirror(-sun.x, sun.y, -sun.z);  // from the water towards the eye that sees the sun in it
+    auto patch = [&](Vec3 toEye) {
+        eye.transform().setPosition(toEye * 300.0f);
+        frame();
+        const std::vector<uint8_t> px = frame();
+        float sum = 0.0f;
+        for (int y = kHeight / 2 - 6; y <= kHeight / 2 + 6; ++y)
+            for (int x = kWidth / 2 - 6; x <= kWidth / 2 + 6; ++x) {
+                const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+                sum += static_cast<float>(px[i] + px[i + 1] + px[i + 2]) / (3.0f * 255.0f);
+            }
+        return sum / 169.0f;
+    };
+    const float glint = patch(mirror);
+    const float away = patch(glm::angleAxis(90.0f * kDeg2Rad, kUp) * mirror);
+    EXPECT_GT(glint, 0.6f) << "the sun's glint";
+    EXPECT_LT(away, glint - 0.25f) << "no glint a quarter turn away";
+}
+
 TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
     GameObject& o = model("Odd", "no_such_model", Vec3(0, 0, 20), Vec4(1, 0, 0, 1));
     o.transform().setLocalScale(Vec3(6.0f));
@@ -184,8 +261,9 @@ TEST_F(SceneDrawing, ASteadyFrameAllocatesNothingAndBatchesModelsByPart) {
     const long long before = heapAllocations();
     renderer.draw(*w);
     EXPECT_EQ(heapAllocations() - before, 0);
-    // Sky, coins, gates, the plane's body and propeller, and the UI pass (empty here).
-    EXPECT_LE(renderer.lastFrame().drawCalls, 5);
+    // Sky, coins, gates, the plane's body and propeller, the billboards (the sun's glow, the
+    // plane's shadow) and the UI pass (empty here).
+    EXPECT_LE(renderer.lastFrame().drawCalls, 6);
     EXPECT_GE(renderer.lastFrame().drawCalls, 4);
 }
 

@@ -357,5 +357,26 @@ TEST(UiPointer, ScreenOverlaysTakeThePointsTheyCover) {
     EXPECT_EQ(s.events(), "A.down A.up A.click");
 }
 
+TEST(UiPointer, UnderAnAdOnlyItsButtonsHearPointersAndAHeldControlLiftsWithoutAClick) {
+    Screen s;
+    s.button("A", {100, 100}, {100, 100});
+    s.touch(0, {150, 150});  // held on A when the ad comes up
+    int closed = 0;
+    ScreenOverlay ad;
+    ad.id = 3;
+    ad.fullScreen = ad.suspendsGame = true;
+    ad.buttons = {"Close"};
+    ad.onButton = [&](int) { ++closed; };
+    s.w->app().overlays().show(ad);
+    s.lift(0);  // lifted on the ad
+    const Vec2 close = overlayButtonRect(ad, 0, s.w->ui().screenSize()).center();
+    s.touch(1, close);
+    s.lift(1);
+    EXPECT_EQ(closed, 1) << "the ad's Close works while the game is suspended";
+    s.w->app().overlays().hide(3);
+    s.frame();
+    EXPECT_EQ(s.events(), "A.down A.up") << "no click for a touch that ended on the ad";
+}
+
 }  // namespace
 }  // namespace sky
