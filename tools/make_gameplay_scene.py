@@ -470,24 +470,24 @@ def complete_panel_children():
     """The win screen: "Level complete", three stars lit for how the level was flown, the
     time and the best so far, the coins the win paid running into the balance, then the
     rewarded coins and Next, Replay and Home. `WinRewards` (the Results object) fills it."""
-    star = lambda k: ui("Star%d" % (k + 1), at([0.5, 0.5]), [(k - 1) * 104, 140 + (12 if k == 1 else 0)], [92, 92],
+    star = lambda k: ui("Star%d" % (k + 1), at([0.5, 0.5]), [(k - 1) * 100, 148], [84, 84],
                         [dict(image((0.12, 0.13, 0.18, 0.75), "star"), raycastTarget=False)])
-    return [ui("Title", at([0.5, 1]), [0, -48], [600, 70], [label("Level complete", 52)]),
+    return [ui("Title", at([0.5, 1]), [0, -44], [600, 70], [label("Level complete", 52)]),
             ui("Stars", at([0.5, 0.5]), [0, 0], [0, 0], [], [star(k) for k in range(3)]),
             ui("NewBest", at([0.5, 0.5]), [226, 150], [170, 50], [label("New best!", 32, color=(1, 0.85, 0.25, 1))],
                active=False),
-            ui("Time", at([0.5, 0.5]), [-150, 70], [280, 50], [label("Time 0:00.0", 32)]),
-            ui("Best", at([0.5, 0.5]), [150, 70], [280, 50], [label("Best 0:00.0", 32, color=(1, 0.9, 0.6, 1))]),
-            ui("Earned", at([0.5, 0.5]), [-110, 16], [200, 56], [label("+0", 40, "MiddleRight", color=(1, 0.85, 0.25, 1))]),
-            ui("CoinIcon", at([0.5, 0.5]), [20, 16], [48, 48], [dict(image((1, 0.8, 0.2, 1), "coin"), raycastTarget=False)]),
-            ui("Balance", at([0.5, 0.5]), [150, 16], [200, 56], [label("0", 40, "MiddleLeft")]),
-            panel_button("CoinsButton", [0, -62], "+500 coins",
+            ui("Time", at([0.5, 0.5]), [-150, 92], [280, 50], [label("Time 0:00.0", 32)]),
+            ui("Best", at([0.5, 0.5]), [150, 92], [280, 50], [label("Best 0:00.0", 32, color=(1, 0.9, 0.6, 1))]),
+            ui("Earned", at([0.5, 0.5]), [-110, 38], [200, 56], [label("+0", 40, "MiddleRight", color=(1, 0.85, 0.25, 1))]),
+            ui("CoinIcon", at([0.5, 0.5]), [20, 38], [48, 48], [dict(image((1, 0.8, 0.2, 1), "coin"), raycastTarget=False)]),
+            ui("Balance", at([0.5, 0.5]), [150, 38], [200, 56], [label("0", 40, "MiddleLeft")]),
+            panel_button("CoinsButton", [0, -45], "+500 coins",
                          click("GameManager", "GameManager.Rewarded_Coins"), width=280),
-            panel_button("NextButton", [-205, -180], "Next", click("GameManager", "GameManager.NextBtn")),
-            panel_button("ReplayButton", [0, -180], "Replay",
+            panel_button("NextButton", [-205, -150], "Next", click("GameManager", "GameManager.NextBtn")),
+            panel_button("ReplayButton", [0, -150], "Replay",
                          clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
                                 ("Loader", "ZebAsync_Loading.loadButton"))),
-            panel_button("HomeButton", [205, -180], "Home", click("GameManager", "GameManager.HomeBtn")),
+            panel_button("HomeButton", [205, -150], "Home", click("GameManager", "GameManager.HomeBtn")),
             idle_ad("Canvas/CompletePanel")[1]]
 
 
@@ -506,7 +506,7 @@ def results():
 def best_celebration():
     return {"name": "BestCelebration", "position": [0, 1, 22], "active": False,
             "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.8, "count": 64, "duration": 3},
-                           {"type": "AudioSource", "clip": "win", "pitch": 1.26, "volume": 0.9}]}
+                           {"type": "AudioSource", "clip": "best", "volume": 0.9}]}
 
 
 def cover(*paths):
