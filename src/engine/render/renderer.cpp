@@ -183,6 +183,13 @@ struct Renderer::Impl {
         GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, stars, aurora, time;
     } sky[2]{};  // by day, at night
     GLuint detailTex = 0;
+    // The 3-D picture at a lower resolution: its framebuffer, colour texture and depth.
+    float sceneScale = 1.0f;
+    GLuint stretchProgram = 0, sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLint stretchPicture = -1;
+    int sceneWidth = 0, sceneHeight = 0;
+    bool beginScaledScene(GLint& target);
+    void endScaledScene(GLint target);
     std::vector<uint8_t> modelKind;  // per library model: its MeshKind
     GLint uiScreen = -1, uiAtlas = -1;
     GLint bbViewProj = -1, bbFogColor = -1, bbFogDensity = -1, bbCamPos = -1;
@@ -290,6 +297,12 @@ void Renderer::Impl::release() {
     glDeleteTextures(1, &detailTex);
     glDeleteProgram(skyProgram);
     glDeleteProgram(nightProgram);
+    glDeleteProgram(stretchProgram);
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneWidth = sceneHeight = 0;
     glDeleteProgram(uiProgram);
     glDeleteProgram(billboardProgram);
     ready = false;
@@ -312,6 +325,8 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     if (!skyProgram) return false;
     nightProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error, "#version 300 es\n#define NIGHT\n");
     if (!nightProgram) return false;
+    stretchProgram = link(shaders::kStretchVertex, shaders::kStretchFragment, error);
+    if (!stretchProgram) return false;
     uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!uiProgram) return false;
     billboardProgram = link(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
@@ -364,6 +379,7 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
         else if (name == "gate_ring" || name == "goal_arch") modelKind[i] = kGlow;
         isPlane[i] = name.rfind("plane_", 0) == 0 || name == "escort_plane";
     }
+    stretchPicture = U(stretchProgram, "uPicture");
     uiScreen = U(uiProgram, "uScreen");
     uiAtlas = U(uiProgram, "uAtlas");
     bbViewProj = U(billboardProgram, "uViewProj");
@@ -1262,8 +1278,10 @@ void Renderer::Impl::draw(World& world) {
     for (Camera* c : cameras)
         if (c->isActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
 
+    GLint target = 0;
+    const bool scaled = submitting && beginScaledScene(target);
     if (submitting) {
-        glViewport(0, 0, width, height);
+        if (!scaled) glViewport(0, 0, width, height);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
@@ -1299,7 +1317,61 @@ void Renderer::Impl::draw(World& world) {
     if (camera) drawMeshes(world, style, viewProj, camPos);
     drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
     if (camera) drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
+    if (scaled) endScaledScene(target);
     drawUi(world);
+}
+
+// Binds the lower-resolution framebuffer for the 3-D picture when the scale asks for one
+// (made or resized here); `target` keeps the framebuffer the frame goes to.
+bool Renderer::Impl::beginScaledScene(GLint& target) {
+    if (sceneScale >= 0.999f) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * sceneScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * sceneScale)));
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    if (w != sceneWidth || h != sceneHeight) {
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneWidth = w;
+        sceneHeight = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        sceneScale = 1.0f;  // this device cannot: full size from now on
+        return false;
+    }
+    glViewport(0, 0, w, h);
+    return true;
+}
+
+// Stretches the 3-D picture over the frame's own framebuffer, ready for the UI.
+void Renderer::Impl::endScaledScene(GLint target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glUniform1i(stretchPicture, 0);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    stats.triangles += 1;
 }
 
 // ---- the public face ----------------------------------------------------------------------
@@ -1318,6 +1390,9 @@ void Renderer::resize(int widthPx, int heightPx) {
 }
 
 void Renderer::draw(World& world) { impl_->draw(world); }
+
+void Renderer::setSceneScale(float scale) { impl_->sceneScale = std::clamp(scale, 0.25f, 1.0f); }
+float Renderer::sceneScale() const { return impl_->sceneScale; }
 
 void Renderer::prepare(World& world) {
     impl_->submitting = false;

@@ -180,6 +180,27 @@ TEST_F(SceneDrawing, TheSeaGlintsWhereItMirrorsTheSun) {
     EXPECT_LT(away, glint - 0.25f) << "no glint a quarter turn away";
 }
 
+// A device that cannot hold the frame rate draws the world at a lower resolution: the
+// picture still fills the screen, the same scene in the same place.
+TEST_F(SceneDrawing, AtAScaleTheWorldIsDrawnSmallerAndStretchedOverTheScreen) {
+    GameObject& box = model("Box", "box", Vec3(0, 0, 40), Vec4(1, 0, 0, 1));
+    box.transform().setLocalScale(Vec3(10.0f));
+    camera("Main", Vec3(0.0f));
+    const std::vector<uint8_t> full = frame();
+    renderer.setSceneScale(0.5f);
+    EXPECT_FLOAT_EQ(renderer.sceneScale(), 0.5f);
+    const std::vector<uint8_t> half = frame();
+    EXPECT_TRUE(red(centre(half)));
+    // Sky in the corners as at full size, not the empty framebuffer.
+    for (size_t corner : {size_t{0}, static_cast<size_t>(kWidth - 1), static_cast<size_t>(kWidth * (kHeight - 1))}) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(half[corner * 4 + static_cast<size_t>(c)], full[corner * 4 + static_cast<size_t>(c)], 12);
+    }
+    renderer.setSceneScale(0.0f);
+    EXPECT_FLOAT_EQ(renderer.sceneScale(), 0.25f) << "a quarter at least";
+    renderer.setSceneScale(1.0f);
+}
+
 TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
     GameObject& o = model("Odd", "no_such_model", Vec3(0, 0, 20), Vec4(1, 0, 0, 1));
     o.transform().setLocalScale(Vec3(6.0f));
