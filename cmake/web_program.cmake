@@ -27,7 +27,7 @@ add_custom_target(sky_web_font DEPENDS ${SKY_WEB_FONT})
 file(GLOB_RECURSE SKY_WEB_CONTENT CONFIGURE_DEPENDS content/*)
 add_executable(skyward_web src/app/web/web.cpp $<TARGET_OBJECTS:sky_alloc_counter>)
 add_dependencies(skyward_web sky_web_font)
-target_link_libraries(skyward_web PRIVATE sky_app sky_render_web sky_audio_openal_web)
+target_link_libraries(skyward_web PRIVATE sky_backends sky_render_web sky_audio_openal_web)
 set_target_properties(skyward_web PROPERTIES
   OUTPUT_NAME game SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SKY_WEB_PAGE_DIR}

@@ -10,6 +10,7 @@
 #include "game/gameplay/aeroplane_user_control.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/gameplay/steering.h"
 #include "game/state/saved_settings.h"
 
 namespace sky {
@@ -46,8 +47,7 @@ Autopilot::Outcome Autopilot::outcome() const {
 
 // A player would open the control panel and choose tilt: the axes then steer smoothly.
 bool Autopilot::useTiltSteering() {
-    const bool buttons = saved::ButtonControls.get(world_.store()) && AeroplaneUserControl4Axis::Controls;
-    if (!buttons) return true;
+    if (!steering::buttonsSteer(world_)) return true;
     if (Button* b = live(tilt_)) b->click();
     else if (Button* b = live(settings_)) b->click();
     return false;

@@ -1,5 +1,7 @@
 #include "app/dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "clients/clients.h"
 #include "clients/consent/simulated_consent.h"
 #include "engine/mesh_renderer.h"
@@ -11,6 +13,8 @@
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/gameplay/aeroplane_controller.h"
+#include "game/gameplay/steering.h"
 
 namespace sky {
 namespace {
@@ -86,6 +90,15 @@ nlohmann::json dumpWorld(World& world) {
     nlohmann::json objects = nlohmann::json::array();
     for (GameObject* r : world.roots()) dumpObject(*r, objects);
     j["objects"] = objects;
+    return j;
+}
+
+nlohmann::json flightState(World& world) {
+    nlohmann::json j;
+    j["tiltSteering"] = steering::tiltSteers(world);
+    if (auto* plane = world.findComponent<AeroplaneController>())
+        j["plane"] = {{"RollAngle", plane->RollAngle}, {"PitchAngle", plane->PitchAngle},
+                      {"ForwardSpeed", plane->ForwardSpeed}};
     return j;
 }
 

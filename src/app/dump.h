@@ -10,4 +10,8 @@ class World;
 // (a label's text, an image's fill, a slider's value, a button's interactable flag).
 nlohmann::json dumpWorld(World& world);
 
+// The flight as a page shows it to its tests: whether tilt steers ("tiltSteering") and, in
+// flight, the plane's "RollAngle", "PitchAngle" and "ForwardSpeed" ("plane").
+nlohmann::json flightState(World& world);
+
 }  // namespace sky

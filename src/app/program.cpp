@@ -1,11 +1,12 @@
-// The skyward program: the command line, the prefs and content-check commands, and the
-// choice of back end (headless, or the desktop window).
+// The skyward program: the command line, the prefs command, and the choice of what runs
+// (the content check, the headless back end or the desktop window).
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <nlohmann/json.hpp>
 
 #include "app/headless.h"
-#include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
-#include "game/game_types.h"
 
 namespace sky {
 
@@ -22,25 +23,14 @@ int runPrefsCommand(const Options& options) {
     } else if (verb == "set") {
         store.setInt(options.prefs[1], std::stoi(options.prefs[2]));
         if (!store.persistent()) return 2;
+        // Another process holding the lock only delays the value; at the end it must be saved.
+        if (!store.settle()) return 2;
     } else {
         nlohmann::json j = nlohmann::json::object();
         for (auto& [k, v] : store.entries()) j[k] = v;
         std::printf("%s\n", j.dump(2).c_str());
     }
     return failed && verb == "set" ? 2 : 0;
-}
-
-int runContentCheck(const Options& options) {
-    registerGameTypes();
-    std::filesystem::path content = options.contentDir.empty() ? defaultContentDir() : options.contentDir;
-    auto problems = SceneManager::checkAll(content);
-    for (auto& p : problems) std::fprintf(stderr, "%s\n", p.text().c_str());
-    if (!problems.empty()) {
-        std::fprintf(stderr, "content check: %zu problem(s) in %s\n", problems.size(), content.c_str());
-        return 1;
-    }
-    std::printf("content check: every scene of %s is sound\n", content.c_str());
-    return 0;
 }
 
 int runSkyward(int argc, const char* const* argv) {

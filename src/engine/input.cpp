@@ -132,6 +132,12 @@ void Input::setMouse(Vec2 position, bool primaryDown) {
     mouseDown_ = primaryDown;
 }
 
+void Input::setTiltReading(Vec2 rollPitch) {
+    if (!tiltSteers_ || !tiltSteers_()) return;
+    setAxis(axisId("Mouse X"), rollPitch.x);
+    setAxis(axisId("Mouse Y"), rollPitch.y);
+}
+
 void Input::beginFrame() {
     // Touches that ended last frame are gone; the others have been seen once.
     std::erase_if(touches_, [](const Touch& t) {

@@ -3,6 +3,7 @@
 // buttons ("Mouse X", "Mouse Y", "Horizontal", "Vertical", "Fire1") that on-screen
 // controls, keys and device tilt feed.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,14 +71,28 @@ public:
     // runs with the script's axes, so elsewhere it stays true.
     bool tiltAvailable() const { return tiltAvailable_; }
     void setTiltAvailable(bool available) { tiltAvailable_ = available; }
-    // The game asks for the phone's present hold to count as level; the back end that reads
-    // the sensor takes the request.
+    // The player asks for the phone's present hold to count as level (the pause panel); the
+    // back end that reads the sensor takes the request.
     void requestTiltRecentre() { ++tiltRecentres_; }
     bool takeTiltRecentre() {
         const bool asked = tiltRecentres_ > 0;
         tiltRecentres_ = 0;
         return asked;
     }
+    // The game asks for the same at the start of each flight: the hold the player has then
+    // is level. The back end takes it as it takes a re-centre.
+    void requestTiltCalibration() { tiltCalibration_ = true; }
+    bool takeTiltCalibration() {
+        const bool asked = tiltCalibration_;
+        tiltCalibration_ = false;
+        return asked;
+    }
+    // What the tilt sensor reads (or what stands in for it: the desktop's mouse), as roll and
+    // pitch within -1..1, calibrated by the back end. A reading goes onto the tilt axes
+    // "Mouse X" / "Mouse Y" at once when the game's `tiltSteers` says so, and is dropped
+    // otherwise: the back end only reports the device, the game decides the scheme.
+    void setTiltReading(Vec2 rollPitch);
+    void setTiltSteers(std::function<bool()> tiltSteers) { tiltSteers_ = std::move(tiltSteers); }
 
     // Advances touch phases and key edges; the world calls it once at the start of a frame.
     void beginFrame();
@@ -115,6 +130,8 @@ private:
     Vec3 acceleration_{0.0f, -1.0f, 0.0f};
     bool tiltAvailable_ = true;
     int tiltRecentres_ = 0;
+    bool tiltCalibration_ = false;
+    std::function<bool()> tiltSteers_;
 };
 
 }  // namespace sky

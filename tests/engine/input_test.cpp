@@ -75,5 +75,24 @@ TEST(Input, TouchesGoThroughTheirPhases) {
     EXPECT_EQ(in.touchCount(), 0);
 }
 
+TEST(Input, ATiltReadingSteersOnlyWhileTheGamesRuleSaysSo) {
+    Input in;
+    in.setTiltReading(Vec2(0.5f, -0.25f));  // no rule yet (the menu): dropped
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse X"), 0.0f);
+    bool tiltSteers = false;
+    in.setTiltSteers([&] { return tiltSteers; });
+    in.setTiltReading(Vec2(0.5f, -0.25f));
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse X"), 0.0f);
+    tiltSteers = true;
+    in.setTiltReading(Vec2(0.5f, -0.25f));
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse X"), 0.5f);
+    EXPECT_FLOAT_EQ(in.getAxis("Mouse Y"), -0.25f);
+    // The game's calibration at a flight's start is not the player's re-centre.
+    in.requestTiltCalibration();
+    EXPECT_FALSE(in.takeTiltRecentre());
+    EXPECT_TRUE(in.takeTiltCalibration());
+    EXPECT_FALSE(in.takeTiltCalibration());
+}
+
 }  // namespace
 }  // namespace sky

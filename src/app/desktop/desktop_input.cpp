@@ -5,10 +5,7 @@
 #include <cmath>
 
 #include "engine/input.h"
-#include "engine/store/key_value_store.h"
 #include "engine/world.h"
-#include "game/gameplay/aeroplane_user_control.h"
-#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -152,21 +149,14 @@ void DesktopInput::mouseAt(int x, int y) {
     touchDown_ = mouseDown_;
 }
 
-// With tilt steering, the mouse tilts the phone: its offset from the window's centre,
-// a half window to either side being full tilt.
+// The mouse stands in for the phone's tilt: its offset from the window's centre, a half
+// window to either side being full tilt, is the tilt reading (the game decides whether it
+// steers).
 void DesktopInput::mouseTilt(int x, int y) {
-    if (!tiltSteering()) return;
     const float ww = static_cast<float>(windowW_), wh = static_cast<float>(windowH_);
     const float dx = (static_cast<float>(x) - ww * 0.5f) / (ww * 0.5f);
     const float dy = (wh * 0.5f - static_cast<float>(y)) / (wh * 0.5f);
-    world_.input().setAxis("Mouse X", std::clamp(dx, -1.0f, 1.0f));
-    world_.input().setAxis("Mouse Y", std::clamp(dy, -1.0f, 1.0f));
-}
-
-bool DesktopInput::tiltSteering() {
-    if (!world_.findComponent<AeroplaneUserControl4Axis>()) return false;  // not in flight
-    return !(saved::ButtonControls.get(world_.store()) &&
-             AeroplaneUserControl4Axis::Controls);
+    world_.input().setTiltReading(Vec2(std::clamp(dx, -1.0f, 1.0f), std::clamp(dy, -1.0f, 1.0f)));
 }
 
 void DesktopInput::finger(const SDL_TouchFingerEvent& f) {

@@ -7,7 +7,8 @@
 //     Android back key and a controller's Back / Start are "escape";
 //   - a game controller: left stick on the tilt axes ("Mouse X", "Mouse Y"), the triggers on
 //     the throttle ("Vertical", right minus left), A on "Fire1";
-//   - with tilt steering chosen in flight, the mouse's offset from the window's centre tilts;
+//   - the mouse's offset from the window's centre is the tilt reading (it tilts the plane
+//     while tilt steering is chosen in flight: the game decides);
 //   - a key or the mouse button that goes down and up between two frames is let go at the
 //     next frame, so that a quick tap on a slow frame still presses.
 // Limits: one controller is read at a time.
@@ -46,7 +47,6 @@ private:
     Vec2 toScreen(float x, float y) const;
     void mouseAt(int x, int y);
     void mouseTilt(int x, int y);
-    bool tiltSteering();
     void finger(const SDL_TouchFingerEvent& f);
     void stick(int axis, int raw);
 

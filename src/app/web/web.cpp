@@ -6,9 +6,10 @@
 //     resizes and rotations; the renderer draws into it;
 //   - every touch is a touch of the input (fingers 1 to 10, several at once); the mouse is
 //     the primary button and touch 0; keys by name (the arrows, W/A/S/D, space, Escape);
-//   - device orientation drives the tilt axes while tilt steering is chosen, calibrated at
-//     the start of each level and re-centred when the game asks (the pause panel); until a
-//     reading arrives the game hears that tilt is unavailable, and the buttons steer;
+//   - device orientation is the input's tilt reading (the game steers with it while tilt
+//     steering is chosen), calibrated when the game asks: at the start of each flight and
+//     from the pause panel; until a reading arrives the game hears that tilt is
+//     unavailable, and the buttons steer;
 //   - the page going to the background is a focus loss, delivered at once in one frame of
 //     its own (the browser runs no more frames until the page comes back); coming back is
 //     a focus gain;
@@ -46,9 +47,6 @@
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
-#include "game/gameplay/aeroplane_controller.h"
-#include "game/gameplay/aeroplane_user_control.h"
-#include "game/state/saved_settings.h"
 
 namespace sky {
 namespace {
@@ -151,8 +149,9 @@ public:
         j["canvas"] = {{"width", width_},         {"height", height_},
                        {"cssWidth", cssWidth_},   {"cssHeight", cssHeight_},
                        {"sceneScale", renderer_.sceneScale()}};
+        const nlohmann::json flight = flightState(world_);
         j["tilt"] = {{"available", tilt_.available()}, {"calibrated", tilt_.calibrated()},
-                     {"steering", tiltSteering()}, {"roll", tilt_.rollAxis()}, {"pitch", tilt_.pitchAxis()}};
+                     {"steering", flight["tiltSteering"]}, {"roll", tilt_.rollAxis()}, {"pitch", tilt_.pitchAxis()}};
         j["axes"] = {{"Mouse X", world_.input().getAxis("Mouse X")}, {"Mouse Y", world_.input().getAxis("Mouse Y")}};
         j["touches"] = world_.input().touchCount();
         j["sound"] = {{"open", sound_.isOpen()}, {"buffers", sound_.buffersFilled()}};
@@ -167,9 +166,7 @@ public:
             overlays.push_back({{"kind", o.kind}, {"fullScreen", o.fullScreen}, {"buttons", buttons}});
         }
         j["overlays"] = overlays;
-        if (auto* plane = world_.findComponent<AeroplaneController>())
-            j["plane"] = {{"RollAngle", plane->RollAngle}, {"PitchAngle", plane->PitchAngle},
-                          {"ForwardSpeed", plane->ForwardSpeed}};
+        if (flight.contains("plane")) j["plane"] = flight["plane"];
         return j.dump();
     }
 
@@ -267,31 +264,15 @@ private:
             in.setMouse(mouseAt_, mouseDown_);
             mouseMoved_ = false;
         }
-        followLevel();
+        // A new flight and the pause panel's Re-centre take the present hold as level.
+        if (in.takeTiltCalibration()) tilt_.recentre();
         if (in.takeTiltRecentre()) tilt_.recentre();
         // Until the sensor speaks there is no tilt to steer with (a computer's browser never
         // has one); the autopilot steers with the tilt axes itself.
         in.setTiltAvailable(tilt_.available() || session_.autopilot());
         if (tilt_.available()) in.setAcceleration(tilt_.gravity());
-        // The autopilot flies with the same axes: tilt keeps off them while it steers.
-        if (tilt_.available() && !session_.autopilot() && tiltSteering()) {
-            in.setAxis("Mouse X", tilt_.rollAxis());
-            in.setAxis("Mouse Y", tilt_.pitchAxis());
-        }
-    }
-
-    // A new level (the gameplay scene loaded again) calibrates the tilt at its start.
-    void followLevel() {
-        if (control_.get()) return;
-        if (auto* c = world_.findComponent<AeroplaneUserControl4Axis>()) {
-            control_ = Ref<AeroplaneUserControl4Axis>(c);
-            tilt_.recentre();
-        }
-    }
-
-    bool tiltSteering() {
-        if (!world_.findComponent<AeroplaneUserControl4Axis>()) return false;  // not in flight
-        return !(saved::ButtonControls.get(world_.store()) && AeroplaneUserControl4Axis::Controls);
+        // The autopilot flies with the same axes: the sensor keeps off them while it steers.
+        if (tilt_.available() && !session_.autopilot()) in.setTiltReading(Vec2(tilt_.rollAxis(), tilt_.pitchAxis()));
     }
 
     // Fingers by the browser's identifiers, in slots 1..10.
@@ -452,7 +433,6 @@ private:
     bool ended_ = false;
     int outcome_ = 0;
     DeviceTilt tilt_;
-    Ref<AeroplaneUserControl4Axis> control_;
     std::vector<Pending> pending_;
     std::array<long, kMaxFingers> fingers_{};
     std::array<bool, kMaxFingers> fingerUsed_{};

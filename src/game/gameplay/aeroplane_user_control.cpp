@@ -3,7 +3,6 @@
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
 #include "game/shell/tilt_settings.h"
-#include "game/state/saved_settings.h"
 
 namespace sky {
 
@@ -22,7 +21,13 @@ void AeroplaneUserControl4Axis::onCreate() {
     yawAxis_ = input.axisId("Horizontal");
     throttleAxis_ = input.axisId("Vertical");
     fireButton_ = input.buttonId("Fire1");
+    input.requestTiltCalibration();  // the hold the player has as the flight starts is level
+    input.setTiltSteers([w = &world()] { return steering::tiltSteers(*w); });
 }
+
+void AeroplaneUserControl4Axis::onUpdate() { arrows_.follow(world().input()); }
+
+void AeroplaneUserControl4Axis::onDisable() { arrows_.releaseAll(); }
 
 void AeroplaneUserControl4Axis::onFixedUpdate() {
     const Input& input = world().input();
@@ -32,7 +37,7 @@ void AeroplaneUserControl4Axis::onFixedUpdate() {
     m_Yaw = input.getAxis(yawAxis_);
     m_Throttle = input.getAxis(throttleAxis_);
 
-    if (saved::ButtonControls.get(world().store()) && Controls) {
+    if (steering::buttonsSteer(world())) {
         if (up) pitch = 1.0f;
         else if (Low) pitch = -1.0f;
         else if (uppress) pitch = -0.25f;

@@ -1,9 +1,12 @@
 #pragma once
 // The plane's input: every physics step it reads the steering buttons or the tilt axes,
 // turns them into roll and pitch corrections towards target angles, and flies the model.
+// Every frame the arrow keys press the steering buttons' flags (steering.h); a new flight
+// asks for the tilt to be calibrated.
 #include "engine/component.h"
 #include "engine/input.h"
 #include "game/gameplay/aeroplane_controller.h"
+#include "game/gameplay/steering.h"
 
 namespace sky {
 
@@ -33,6 +36,8 @@ public:
 protected:
     void onCreate() override;
     void onFixedUpdate() override;
+    void onUpdate() override;
+    void onDisable() override;
 
 private:
     Ref<AeroplaneController> m_Aeroplane;
@@ -42,6 +47,7 @@ private:
     // The controls it reads every physics step, looked up once.
     AxisId rollAxis_, pitchAxis_, yawAxis_, throttleAxis_;
     ButtonId fireButton_;
+    steering::ArrowKeys arrows_;
 };
 
 }  // namespace sky

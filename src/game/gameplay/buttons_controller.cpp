@@ -1,30 +1,18 @@
 #include "game/gameplay/buttons_controller.h"
 
-#include "game/gameplay/aeroplane_user_control.h"
+#include "game/gameplay/steering.h"
 
 namespace sky {
 
-using Steering = AeroplaneUserControl4Axis;
+using steering::Direction;
 
-void buttonscontroller::UP_pointerDown() {
-    Steering::uppress = false;
-    Steering::up = true;
-}
-void buttonscontroller::UP_pointerUp() {
-    Steering::uppress = true;
-    Steering::up = false;
-}
-void buttonscontroller::Down_pointerDown() {
-    Steering::uppress = false;
-    Steering::Low = true;
-}
-void buttonscontroller::Down_pointerUp() {
-    Steering::uppress = true;
-    Steering::Low = false;
-}
-void buttonscontroller::Right_pointerDown() { Steering::Right = true; }
-void buttonscontroller::Right_pointerUp() { Steering::Right = false; }
-void buttonscontroller::Left_pointerDown() { Steering::Left = true; }
-void buttonscontroller::Left_pointerUp() { Steering::Left = false; }
+void buttonscontroller::UP_pointerDown() { steering::press(Direction::Up); }
+void buttonscontroller::UP_pointerUp() { steering::release(Direction::Up); }
+void buttonscontroller::Down_pointerDown() { steering::press(Direction::Down); }
+void buttonscontroller::Down_pointerUp() { steering::release(Direction::Down); }
+void buttonscontroller::Right_pointerDown() { steering::press(Direction::Right); }
+void buttonscontroller::Right_pointerUp() { steering::release(Direction::Right); }
+void buttonscontroller::Left_pointerDown() { steering::press(Direction::Left); }
+void buttonscontroller::Left_pointerUp() { steering::release(Direction::Left); }
 
 }  // namespace sky
