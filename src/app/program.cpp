@@ -1,6 +1,7 @@
 // The skyward program: the command line, the prefs command, and the choice of what runs
 // (the content check, the headless back end or the desktop window).
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include <nlohmann/json.hpp>
 

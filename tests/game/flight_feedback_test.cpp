@@ -10,7 +10,10 @@
 #include "engine/mesh_renderer.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/mission_progress.h"
 #include "support/test_world.h"
@@ -23,11 +26,11 @@ struct Flight {
     Autopilot pilot{*w, Autopilot::Goal::FlyTheRoute};
     MissionProgress* progress = nullptr;
 
-    explicit Flight(int level) {
+    explicit Flight(int level, bool autopilot = true) {
         w->store().setInt("Mode", 0);
         w->store().setInt("Level", level);
         EXPECT_TRUE(w->scenes().loadScene("AircraftPropeller4Axis"));
-        w->setPlatformEvents([this] { pilot.step(); });
+        if (autopilot) w->setPlatformEvents([this] { pilot.step(); });
         w->frame(1.0f / 60);
         w->frame(1.0f / 60);
         GameObject* o = w->find("Progress");
@@ -117,6 +120,39 @@ TEST(FlightFeedback, WaterAndWrongWayZonesAreToldAsTheyBeginAndEnd) {
         f.w->frame(1.0f / 60);
         EXPECT_EQ(f.notice(), "Wrong-way zone behind you");
         EXPECT_FLOAT_EQ(sign->getComponent<Text>()->color.a, 1.0f) << "its colour is as the scene made it";
+    }
+}
+
+TEST(FlightFeedback, ThePointerKeepsOnScreenAndOutOfTheTopBannersStrip) {
+    // Climbing and turning hard, the next gate swings through every side of the view.
+    for (Vec2 screen : {Vec2(1280, 720), Vec2(2340, 1080)}) {
+        Flight f(0, false);  // the player flies, on the steering buttons
+        ASSERT_TRUE(f.progress);
+        f.w->ui().setScreenSize(screen);
+        ASSERT_TRUE(f.w->ui().press("Canvas/Left"));
+        ASSERT_TRUE(f.w->ui().press("Canvas/Down"));
+        const float k = screen.y / 720.0f;
+        const Rect banner{Vec2(screen.x * 0.5f - 320.0f * k, screen.y - 100.0f * k), Vec2(640.0f * k, 100.0f * k)};
+        GameObject* pointer = f.w->find("Canvas/Progress/Pointer");
+        int shown = 0, nearTheTop = 0, atAnEdge = 0;
+        for (int i = 0; i < 60 * 12; ++i) {
+            f.w->frame(1.0f / 60);
+            if (!pointer->activeInHierarchy()) continue;
+            ++shown;
+            const Rect r = uiScreenRectOf(*pointer);
+            ASSERT_GE(r.min.x, 0.0f) << "frame " << i;
+            ASSERT_GE(r.min.y, 0.0f) << "frame " << i;
+            ASSERT_LE(r.max().x, screen.x) << "frame " << i;
+            ASSERT_LE(r.max().y, screen.y) << "frame " << i;
+            const bool under = r.min.x < banner.max().x && banner.min.x < r.max().x && r.max().y > banner.min.y;
+            ASSERT_FALSE(under) << "frame " << i << " at " << r.min.x << "," << r.min.y;
+            nearTheTop += r.max().y > screen.y - 200.0f * k ? 1 : 0;
+            const float turned = f.w->find("Canvas/Progress/Pointer/Arrow")->getComponent<Image>()->rotation;
+            atAnEdge += turned != 180.0f ? 1 : 0;
+        }
+        EXPECT_GT(shown, 60 * 6);
+        EXPECT_GT(nearTheTop, 0) << "the flight brought it up to the top";
+        EXPECT_GT(atAnEdge, 0) << "and out of view";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "game/equipment/auto_cam.h"
 #include "game/equipment/cut_scene_player.h"
