@@ -258,8 +258,8 @@ void SceneLoader::expand(Json& node, const std::string& path, int depth) {
         if (!t.is_string()) {
             problem(path, "template must be a template name");
         } else if (t.get_ref<const std::string&>().size() > kMaxNameBytes) {
-            problem(path, "template name '" + shown(t.get_ref<const std::string&>()) + "' is longer than " +
-                              std::to_string(kMaxNameBytes) + " bytes");
+            problem(path, "unknown template '" + shown(t.get_ref<const std::string&>()) +
+                              "': a template name is at most " + std::to_string(kMaxNameBytes) + " bytes");
         } else if (depth > kMaxTemplateDepth ||
                    std::find(templateStack_.begin(), templateStack_.end(), t.get<std::string>()) !=
                        templateStack_.end()) {

@@ -209,7 +209,7 @@ TEST(SceneFiles, LongValuesAndManyProblemsMakeShortMessages) {
         {"a tag past 256 bytes", R"({"objects": [{"name": "A", "tag": ")" + huge + R"("}]})",
          "a tag is longer than 256 bytes", 1},
         {"a huge unknown template name", R"({"objects": [{"name": "A", "template": ")" + huge + R"("}]})",
-         "template name 'nnn", 1},
+         "unknown template 'nnn", 1},
         {"a huge name over a bad child", R"({"objects": [{"name": ")" + huge + R"(", "children": [{"name": "B", "x": 1}]}]})",
          "an object name is longer than 256 bytes", 2},
         {"a huge unknown key", R"({"objects": [{"name": "A", ")" + huge + R"(": 1}]})", "unknown key 'nnn", 1},
