@@ -3,7 +3,7 @@
 # font, OpenAL for the sound, and Xvfb for the window's test too), configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
-BUILD_DEPS := cmake ninja-build lld g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
+BUILD_DEPS := cmake ninja-build lld g++ make pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 # Only `make fuzz` needs these.
@@ -11,7 +11,7 @@ FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps fuzz-deps configure game build test test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
+.PHONY: deps fuzz-deps configure game build test check-generated test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -92,6 +92,11 @@ fuzz: fuzz-deps
 	    || { tail -40 build/fuzz/$$name.log; exit 1; }; \
 	  grep -E "^stat::number_of_executed_units|^stat::new_units_added" build/fuzz/$$name.log | tr '\n' ' '; echo; \
 	done
+
+# Re-runs every generator in tools/ in a scratch copy of the tree and fails, listing the
+# files, where what it makes differs from what is committed (or between two runs).
+check-generated: deps
+	python3 tools/check_generated.py
 
 check-content: game
 	$(SKYWARD) --check-content
