@@ -689,7 +689,8 @@ def progress():
         "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
         "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
         "flash": "Canvas/Progress/Flash",
-        "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
+        "blockers": PROGRESS_BLOCKERS, "keepClear": ["Canvas/Objective"],
+        "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
         "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
         "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
 
