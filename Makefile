@@ -3,7 +3,7 @@
 # font, OpenAL for the sound, and Xvfb for the window's test too), configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
-BUILD_DEPS := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
+BUILD_DEPS := cmake ninja-build lld g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 # Only `make fuzz` needs these.
@@ -11,7 +11,7 @@ FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps fuzz-deps build test test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
+.PHONY: deps fuzz-deps configure game build test test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -24,9 +24,23 @@ deps:
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps BUILD_DEPS="$(BUILD_DEPS) $(FUZZ_DEPS)"
 
-build: deps
+# The presets build with Ninja; a build folder an older checkout made with another
+# generator is started afresh (CMake refuses to switch generators in place).
+fresh = @cache=build/$(1)/CMakeCache.txt; \
+	if [ -f $$cache ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $$cache; then \
+	  echo "make: build/$(1) was made by another generator; starting it afresh"; rm -rf build/$(1); fi
+
+configure: deps
+	$(call fresh,$(PRESET))
 	cmake --preset $(PRESET) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS) -- --no-print-directory
+
+# The game alone (the program and the libraries it links), for `make play`.
+game: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target skyward
+
+# Everything: the game, the test programs and the benchmarks.
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -35,14 +49,16 @@ test: build
 # client, the store's background sync), under ThreadSanitizer. The store's tests link the
 # engine alone, so they are in sky_engine_tests; the others in sky_tests.
 test-threads: deps
+	$(call fresh,tsan)
 	cmake --preset tsan >/dev/null
-	cmake --build --preset tsan -j $(JOBS) --target sky_tests sky_engine_tests -- --no-print-directory
+	cmake --build --preset tsan -j $(JOBS) --target sky_tests sky_engine_tests
 	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*' --gtest_brief=1
 	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
 
 # Opens the game's window where there is a display; where there is none, flies the
-# headless demo of the test scene instead. Either way it says which.
-play: build
+# headless demo of the test scene instead. Either way it says which. It builds the game
+# alone, not the tests.
+play: game
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "make play: opening the game's window (Escape pauses; close the window to quit)"; \
 	  $(SKYWARD); \
@@ -54,7 +70,7 @@ play: build
 # The README's pictures, drawn offscreen on the software rasteriser: the menu, and a level
 # of mode 1 in flight under the autopilot (which runs out of time on purpose: exit code 4).
 SHOTS := docs/screenshots
-screenshots: build
+screenshots: game
 	@mkdir -p $(SHOTS); data=$$(mktemp -d); \
 	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --script content/scripts/screenshot_menu.txt \
 	    --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
@@ -69,8 +85,9 @@ bench: build
 # Runs each libFuzzer target for FUZZ_SECONDS, starting from the seed corpus in fuzz/corpus;
 # what a run finds is kept in build/fuzz/corpus, crashes in build/fuzz/findings.
 fuzz: fuzz-deps
+	$(call fresh,fuzz)
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS) -- --no-print-directory
+	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@mkdir -p build/fuzz/findings
 	@for t in $(FUZZ_TARGETS); do \
 	  name=$${t#fuzz_}; mkdir -p build/fuzz/corpus/$$name; \
@@ -82,7 +99,7 @@ fuzz: fuzz-deps
 	  grep -E "^stat::number_of_executed_units|^stat::new_units_added" build/fuzz/$$name.log | tr '\n' ' '; echo; \
 	done
 
-check-content: build
+check-content: game
 	$(SKYWARD) --check-content
 
 # The page for a phone's browser (build/web), built with Debian's emscripten from the same

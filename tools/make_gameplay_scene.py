@@ -492,7 +492,25 @@ def idle_ad(panel):
     return components, child
 
 
-def canvas(water_zones):
+MAP_ICONS = 10  # more than any mode-2 level's gates and finish
+
+
+def mini_map(map_gates, map_finishes):
+    """Mode 2's map, framed on the level: its gates (rings), its finish (a star) and the plane's
+    heading (the marker turns), drawn over the icons."""
+    icons = [ui("Mark%d" % i, at([0.5, 0.5]), [0, 0], [16, 16], [image((1, 1, 1, 0.95), "ring")], active=False)
+             for i in range(MAP_ICONS)]
+    return ui("MiniMap", at([0, 1]), [130, -340], [200, 200],
+              [image((0, 0, 0, 0.4), "map"),
+               {"type": "MiniMap", "target": "Player1", "marker": "Canvas/MiniMap/Marker",
+                "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN], "gates": map_gates,
+                "finishes": map_finishes, "icons": ["Canvas/MiniMap/Mark%d" % i for i in range(MAP_ICONS)],
+                "fitToMarks": True}],
+              icons + [ui("Marker", at([0.5, 0.5]), [0, 0], [22, 22], [image((1, 0.85, 0.1, 1), "plane_marker")])],
+              active=False)
+
+
+def canvas(water_zones, map_gates=(), map_finishes=()):
     stretch = [[0, 0], [1, 1]]
     back_key = {"type": "BackKey", "buttons": ["Canvas/PauseButton"], "pauseOnFocusLoss": True,
                 "blockers": ["Canvas/PausePanel", "Canvas/FailPanel", "Canvas/CompletePanel",
@@ -532,12 +550,7 @@ def canvas(water_zones):
                    [ui("Title", at([0.5, 0.5]), [-60, 0], [380, 90], [label("Turn back", 56, color=(1, 0.25, 0.15, 1), outline=2)]),
                     ui("Count", at([0.5, 0.5]), [190, 0], [120, 90], [label("10", 64, outline=2)])],
                    active=False),
-                ui("MiniMap", at([0, 1]), [130, -340], [200, 200],
-                   [image((0, 0, 0, 0.4), "map"),
-                    {"type": "MiniMap", "target": "Player1", "marker": "Canvas/MiniMap/Marker",
-                     "worldMin": [ORIGIN, ORIGIN], "worldMax": [-ORIGIN, -ORIGIN]}],
-                   [ui("Marker", at([0.5, 0.5]), [0, 0], [22, 22], [image((1, 0.85, 0.1, 1), "plane_marker")])],
-                   active=False),
+                mini_map(list(map_gates), list(map_finishes)),
                 progress_hud(),
                 ui("ControlPanel", at([0.5, 0.5]), [0, 0], [640, 360],
                    [image((0, 0, 0, 0.75), "panel"),
@@ -1135,7 +1148,8 @@ def scene(ground):
                          "countdownDisplay": "Canvas/CountdownText"}]},
         waypoints,
         blimp,
-        canvas(water),
+        canvas(water, ["%s/Gates/Gate%d" % (l.path, g + 1) for l in levels2 for g in range(len(l.points) - 1)],
+               [l.path + "/Finish2" for l in levels2]),
         root1, root2, root3, root4,
     ]
     check(ground, levels1 + levels2 + levels3 + levels4, roots)

@@ -1,5 +1,7 @@
 #include "app/dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "clients/clients.h"
 #include "clients/consent/simulated_consent.h"
 #include "engine/mesh_renderer.h"

@@ -1,6 +1,7 @@
 // The skyward program: the command line, the prefs command, and the choice of what runs
 // (the content check, the headless back end or the desktop window).
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,8 @@ int runPrefsCommand(const Options& options) {
     } else if (verb == "set") {
         store.setInt(options.prefs[1], std::stoi(options.prefs[2]));
         if (!store.persistent()) return 2;
+        // Another process holding the lock only delays the value; at the end it must be saved.
+        if (!store.settle()) return 2;
     } else {
         nlohmann::json j = nlohmann::json::object();
         for (auto& [k, v] : store.entries()) j[k] = v;

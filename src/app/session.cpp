@@ -134,7 +134,8 @@ void Session::beforeFrame() {
     admob_->deliverDue();
     consent_->deliverDue();
     script_->apply(*world_, world_->time().unscaledTime);
-    if (pilot_) pilot_->step();
+    // The autopilot plays through the player's controls, which a full-screen ad covers.
+    if (pilot_ && !world_->app().overlays().suspendGame()) pilot_->step();
 }
 
 bool Session::finished(int& code) {

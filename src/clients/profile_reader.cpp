@@ -1,6 +1,7 @@
 #include "clients/profile_reader.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/data_file.h"
 

@@ -7,13 +7,14 @@
 //  - JSON is parsed without exceptions escaping: syntax errors, numbers a double cannot
 //    hold (1e999) and nesting deeper than a limit are all a `false` with a message.
 //
-// A new profile reader needs one call:
+// Only the JSON library's forward declarations are seen here; a reader includes
+// <nlohmann/json.hpp> itself. A new profile reader needs one call:
 //     Json root;
 //     std::string error;
 //     if (!readJsonFile(file, root, error)) { /* error: "FILE: why" */ }
 #include <cstddef>
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

@@ -2,6 +2,7 @@
 
 #include "engine/audio_source.h"
 #include "engine/camera.h"
+#include "engine/field_codecs.h"
 #include "engine/line_renderer.h"
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"

@@ -165,33 +165,6 @@ void GameObject::getComponentsInChildren(std::vector<T*>& out) const {
     for (Transform* child : transform_.children()) child->gameObject().getComponentsInChildren(out);
 }
 
-template <class T>
-T* findComponentOn(GameObject& object) {
-    return object.getComponent<T>();
-}
-
-template <class T>
-bool FieldCodec<Ref<T>>::decode(const Json& j, Ref<T>& out, FieldContext& ctx) {
-    if (j.is_null()) {
-        out = Ref<T>();
-        return true;
-    }
-    if (!j.is_string()) return detail::typeError(ctx, name(), j);
-    GameObject* target = ctx.resolve(j.get<std::string>());
-    if (!target) return false;
-    if constexpr (std::is_same_v<T, GameObject>) {
-        out = Ref<T>(target);
-    } else {
-        T* c = findComponentOn<T>(*target);
-        if (!c) {
-            ctx.error("object '" + j.get<std::string>() + "' has no component of the needed type");
-            return false;
-        }
-        out = Ref<T>(c);
-    }
-    return true;
-}
-
 }  // namespace sky
 
 namespace sky {

@@ -2,7 +2,6 @@
 // Vector maths for the whole engine. World frame: x right, y up, z forward (left-handed).
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>

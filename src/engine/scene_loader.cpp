@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/data_file.h"

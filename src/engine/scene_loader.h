@@ -5,9 +5,11 @@
 // the whole file before anything runs and reports every problem with file and object path.
 #include <deque>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/scene_problem.h"
 #include "engine/type_registry.h"
 
 namespace sky {
@@ -15,13 +17,6 @@ namespace sky {
 class World;
 class GameObject;
 struct Scene;
-
-struct SceneProblem {
-    std::string file;
-    std::string objectPath;  // empty for problems of the file as a whole
-    std::string message;
-    std::string text() const;
-};
 
 class SceneLoader {
 public:

@@ -1,6 +1,9 @@
 #include "engine/scene_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/data_file.h"
+#include "engine/scene_loader.h"
 #include "engine/world.h"
 
 namespace sky {

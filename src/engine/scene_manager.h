@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene_loader.h"
+#include "engine/scene_problem.h"
 
 namespace sky {
 

@@ -1,5 +1,7 @@
 #include "engine/type_registry.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sky {
 
 const FieldInfo* TypeInfo::field(std::string_view n) const {

@@ -1,9 +1,10 @@
 #pragma once
 // Describes each component type once: its fields (set by scene files) and its callable
-// operations (scheduled calls, button bindings, cut-scene end events).
+// operations (scheduled calls, button bindings, cut-scene end events). Only the JSON
+// library's forward declarations are seen here.
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -11,9 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/data_file.h"
 #include "engine/handle.h"
-#include "engine/math.h"
 
 namespace sky {
 
@@ -33,8 +32,12 @@ public:
     virtual std::string contentPath(const std::string& relative) const = 0;
 };
 
+// How a field of type T is read from a scene: decode(const Json&, T& out, FieldContext&) ->
+// bool, and a name for messages. The codecs of the plain types, vectors and references are
+// in engine/field_codecs.h, which the registration code includes; a type of a layer's own
+// declares its codec beside the type and defines it in a source file.
 template <class T, class Enable = void>
-struct FieldCodec;  // decode(const Json&, T& out, FieldContext&) -> bool; static const char* name
+struct FieldCodec;
 
 struct FieldInfo {
     std::string name;
@@ -156,110 +159,9 @@ private:
     TypeInfo scratch_;
 };
 
-// ---- field decoders -------------------------------------------------------------------
-
 namespace detail {
 bool typeError(FieldContext& ctx, const char* expected, const Json& got);
 bool rangeError(FieldContext& ctx, const char* kind, const Json& got);
 }
-
-template <>
-struct FieldCodec<float> {
-    static const char* name() { return "number"; }
-    static bool decode(const Json& j, float& out, FieldContext& ctx) {
-        if (!j.is_number()) return detail::typeError(ctx, name(), j);
-        if (!jsonFloat(j, out)) return detail::rangeError(ctx, "a float", j);
-        return true;
-    }
-};
-template <>
-struct FieldCodec<int> {
-    static const char* name() { return "integer"; }
-    static bool decode(const Json& j, int& out, FieldContext& ctx) {
-        if (!j.is_number_integer()) return detail::typeError(ctx, name(), j);
-        if (!jsonInt(j, out)) return detail::rangeError(ctx, "a 32-bit integer", j);
-        return true;
-    }
-};
-template <>
-struct FieldCodec<bool> {
-    static const char* name() { return "true or false"; }
-    static bool decode(const Json& j, bool& out, FieldContext& ctx) {
-        if (!j.is_boolean()) return detail::typeError(ctx, name(), j);
-        out = j.get<bool>();
-        return true;
-    }
-};
-template <>
-struct FieldCodec<std::string> {
-    static const char* name() { return "string"; }
-    static bool decode(const Json& j, std::string& out, FieldContext& ctx) {
-        if (!j.is_string()) return detail::typeError(ctx, name(), j);
-        out = j.get<std::string>();
-        return true;
-    }
-};
-template <int N>
-struct VecCodec {
-    template <class V>
-    static bool decode(const Json& j, V& out, FieldContext& ctx, const char* label) {
-        if (!j.is_array() || j.size() != N) return detail::typeError(ctx, label, j);
-        for (int i = 0; i < N; ++i) {
-            if (!j[i].is_number()) return detail::typeError(ctx, label, j);
-            float f;
-            if (!jsonFloat(j[i], f)) return detail::rangeError(ctx, "a float", j[i]);
-            out[i] = f;
-        }
-        return true;
-    }
-};
-template <>
-struct FieldCodec<Vec2> {
-    static const char* name() { return "array of 2 numbers"; }
-    static bool decode(const Json& j, Vec2& out, FieldContext& ctx) {
-        return VecCodec<2>::decode(j, out, ctx, name());
-    }
-};
-template <>
-struct FieldCodec<Vec3> {
-    static const char* name() { return "array of 3 numbers"; }
-    static bool decode(const Json& j, Vec3& out, FieldContext& ctx) {
-        return VecCodec<3>::decode(j, out, ctx, name());
-    }
-};
-template <>
-struct FieldCodec<Vec4> {
-    static const char* name() { return "array of 4 numbers"; }
-    static bool decode(const Json& j, Vec4& out, FieldContext& ctx) {
-        return VecCodec<4>::decode(j, out, ctx, name());
-    }
-};
-template <class T>
-struct FieldCodec<std::vector<T>> {
-    static const char* name() { return "array"; }
-    static bool decode(const Json& j, std::vector<T>& out, FieldContext& ctx) {
-        if (!j.is_array()) return detail::typeError(ctx, name(), j);
-        out.clear();
-        bool ok = true;
-        for (const Json& e : j) {
-            T v{};
-            if (FieldCodec<T>::decode(e, v, ctx)) out.push_back(std::move(v));
-            else ok = false;
-        }
-        return ok;
-    }
-};
-
-// Finds a component of type T on `object` (declared in component lookup code).
-template <class T>
-T* findComponentOn(GameObject& object);
-
-// A reference to an object (Ref<GameObject>) or to a component on an object (Ref<T>),
-// written in the scene as the object's path; null leaves it empty.
-template <class T>
-struct FieldCodec<Ref<T>> {
-    static const char* name() { return "object path"; }
-    static bool decode(const Json& j, Ref<T>& out, FieldContext& ctx);
-};
 
 }  // namespace sky

@@ -14,6 +14,7 @@
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
 #include "game/gameplay/plane_explosion_controller.h"
+#include "game/state/saved_settings.h"
 #include "support/gl_context.h"
 #include "support/test_world.h"
 
@@ -188,6 +189,33 @@ TEST_F(Screenshot, AfterTheAutopilotWinsTheCompletePanelCoversTheCentre) {
     const Difference d = differ(p, draw(*w));
     EXPECT_TRUE(within(d.box, r, 6.0f));
     EXPECT_GT(d.count, static_cast<int>(r.size.x * r.size.y * 0.6f));
+}
+
+// Mode 2's mini-map draws each of the level's gates and its finish where the map has them:
+// taking one icon away changes the picture only inside that icon's place, and visibly.
+TEST_F(Screenshot, TheMiniMapDrawsTheGatesAndTheFinishWhereTheyAre) {
+    test::TestWorld w;
+    saved::Mode.set(w->store(), 1);
+    ASSERT_TRUE(w->scenes().loadScene("AircraftPropeller4Axis"));
+    w.run(1.0);
+    const Picture all = draw(*w, "minimap.png");
+    const Rect map = uiScreenRectOf(*w->find("Canvas/MiniMap"));
+    int shown = 0;
+    for (int i = 0; i < 10; ++i) {
+        GameObject* icon = w->find("Canvas/MiniMap/Mark" + std::to_string(i));
+        ASSERT_NE(icon, nullptr);
+        if (!icon->activeSelf()) continue;
+        ++shown;
+        SCOPED_TRACE(icon->name());
+        const Rect r = uiScreenRectOf(*icon);
+        EXPECT_TRUE(within(r, map, 0.0f)) << "on the map";
+        icon->setActive(false);
+        const Difference d = differ(all, draw(*w));
+        icon->setActive(true);
+        EXPECT_TRUE(within(d.box, r, 2.0f));
+        EXPECT_GE(d.count, 8);
+    }
+    EXPECT_GE(shown, 3);  // at least two gates and the finish
 }
 
 TEST_F(Screenshot, AFrameInFlightAllocatesNothingAndTakesFewDrawCalls) {

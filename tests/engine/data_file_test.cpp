@@ -2,6 +2,7 @@
 #include "engine/data_file.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <string>

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/physics/physics_components.h"
+#include "engine/scene_loader.h"
 #include "engine/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "engine/audio_source.h"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "engine/field_codecs.h"
 #include "engine/scene_manager.h"
 #include "engine/world.h"
 #include "engine/line_renderer.h"

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "engine/world.h"
 #include "support/test_world.h"

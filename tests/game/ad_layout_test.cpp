@@ -98,7 +98,8 @@ TEST_P(AdLayout, TheTopBannerCoversNothingAPlayerNeedsInFlight) {
     for (const char* path : {"Canvas/UP", "Canvas/Down", "Canvas/Left", "Canvas/Right", "Canvas/FireButton",
                              "Canvas/WaterButton", "Canvas/SettingsButton", "Canvas/PauseButton", "Canvas/Slide",
                              "Canvas/LevelText", "Canvas/CoinText", "Canvas/CoinIcon", "Canvas/Objective",
-                             "Canvas/CountdownText", "Canvas/WrongWay", "Canvas/MiniMap"}) {
+                             "Canvas/CountdownText", "Canvas/WrongWay", "Canvas/MiniMap", "Canvas/Progress/Counter1",
+                             "Canvas/Progress/Counter2", "Canvas/Progress/Notice"}) {
         GameObject* o = rig.w->find(path);
         ASSERT_NE(o, nullptr) << path;
         const Rect r = uiScreenRectOf(*o);

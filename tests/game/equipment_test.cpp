@@ -6,6 +6,7 @@
 
 #include "engine/physics/physics_components.h"
 #include "engine/scene_loader.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect.h"
 #include "engine/scene_manager.h"
 #include "game/equipment/auto_cam.h"
@@ -516,6 +517,70 @@ TEST_F(Equipment, MiniMapMapsXAndZIntoTheUnitSquareClampedAtItsEdges) {
     flat.worldMax = Vec2(2000, -2000);
     w->frame(kFrame);
     EXPECT_EQ(w.log->count("worldMax must be greater than worldMin", LogLevel::Error), 1);
+}
+
+// The marks: each live gate on a ring and each live finish on a star, from the pool in
+// order, the rest of the pool hidden; the marker turns with the heading; fitting frames the
+// live marks and the target, square, once.
+TEST_F(Equipment, MiniMapShowsTheLiveGatesAndFinishAndTheHeading) {
+    GameObject& plane = make("Plane", Vec3(0, 100, 0));
+    GameObject& map = make("Map");
+    map.addComponent<UiRect>();
+    auto& mm = map.addComponent<MiniMap>();
+    mm.target = &plane;
+    GameObject& marker = make("Marker", Vec3(0.0f), &map.transform());
+    marker.addComponent<UiRect>();
+    auto& arrow = marker.addComponent<Image>();
+    mm.marker = &marker;
+    GameObject& g1 = make("G1", Vec3(100, 100, 0));
+    GameObject& g2 = make("G2", Vec3(100, 100, 200));
+    GameObject& off = make("G3", Vec3(-500, 100, -500));
+    off.setActive(false);  // another level's gate
+    GameObject& finish = make("F", Vec3(0, 100, 200));
+    mm.gates = {&g1, &off, &g2};
+    mm.finishes = {&finish};
+    std::vector<GameObject*> icons;
+    for (int i = 0; i < 5; ++i) {
+        GameObject& icon = make("Icon" + std::to_string(i), Vec3(0.0f), &map.transform());
+        icon.addComponent<UiRect>();
+        icon.addComponent<Image>();
+        icons.push_back(&icon);
+        mm.icons.push_back(&icon);
+    }
+    mm.fitToMarks = true;
+    mm.margin = 0.0f;
+    plane.transform().setRotation(eulerDegrees(Vec3(0, 90, 0)));  // heading east, +x
+    w->frame(kFrame);
+
+    // Framed on x 0..100 and z 0..200: a square 200 wide about (50, 100).
+    expectNear(Vec3(mm.worldMin, 0), Vec3(-50, 0, 0), 1e-3f);
+    expectNear(Vec3(mm.worldMax, 0), Vec3(150, 200, 0), 1e-3f);
+    const struct {
+        GameObject* icon;
+        Vec2 at;
+        const char* sprite;
+    } want[] = {{icons[0], {0.75f, 0.0f}, "ring"}, {icons[1], {0.75f, 1.0f}, "ring"}, {icons[2], {0.25f, 1.0f}, "star"}};
+    for (const auto& c : want) {
+        SCOPED_TRACE(c.icon->name());
+        EXPECT_TRUE(c.icon->activeSelf());
+        EXPECT_NEAR(c.icon->getComponent<UiRect>()->anchorMin.x, c.at.x, 1e-4f);
+        EXPECT_NEAR(c.icon->getComponent<UiRect>()->anchorMin.y, c.at.y, 1e-4f);
+        EXPECT_EQ(c.icon->getComponent<Image>()->sprite, c.sprite);
+    }
+    EXPECT_FALSE(icons[3]->activeSelf());
+    EXPECT_FALSE(icons[4]->activeSelf());
+    EXPECT_NEAR(arrow.rotation, -90.0f, 1e-3f);  // east is a quarter turn clockwise from map up
+    EXPECT_NEAR(mm.markerPosition().x, 0.25f, 1e-4f);
+
+    // A gate going away frees its icon; the frame stays as fitted.
+    g1.setActive(false);
+    plane.transform().setRotation(eulerDegrees(Vec3(0, 180, 0)));  // heading south
+    w->frame(kFrame);
+    EXPECT_EQ(icons[0]->getComponent<Image>()->sprite, "ring");
+    EXPECT_EQ(icons[1]->getComponent<Image>()->sprite, "star");
+    EXPECT_FALSE(icons[2]->activeSelf());
+    expectNear(Vec3(mm.worldMin, 0), Vec3(-50, 0, 0), 1e-3f);
+    EXPECT_NEAR(std::abs(arrow.rotation), 180.0f, 1e-3f);
 }
 
 // ---- steady frames ----------------------------------------------------------------------

@@ -422,48 +422,128 @@ void ignoreFileSizeSignal() {
     });
 }
 
-constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockWait = std::chrono::seconds(5);  // at open, for the first reading of the file
+
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Tries an exclusive flock on `fd` until `deadline`: 1 held, 0 another process holds it,
+// -1 this file cannot be locked (a file system without locks).
+int takeFlock(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
+        ::usleep(1000);
+    }
+}
+
+// "Level=3, Coins=40, ... and 5 more", for the lines that name values not saved.
+std::string listValues(const std::vector<std::pair<std::string, int32_t>>& values) {
+    constexpr size_t kNamed = 5;
+    std::string out;
+    for (size_t i = 0; i < values.size() && i < kNamed; ++i)
+        out += (i ? ", " : "") + printableKey(values[i].first) + "=" + std::to_string(values[i].second);
+    if (values.size() > kNamed) out += " and " + std::to_string(values.size() - kNamed) + " more";
+    return out;
+}
 
 }  // namespace
 
-// Holds the writers' lock of the folder while it lives.
+// Holds the writers' lock while it lives (see lockWriters).
 class KeyValueStore::FileLock {
 public:
-    // `wait` false: gives up at once when another process holds the lock.
-    explicit FileLock(int fd, bool wait = true) : fd_(fd) {
-        if (fd_ < 0) return;  // no lock file (a read-only folder): nothing to share it with
-        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-                held_ = true;
-                return;
-            }
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) return;  // a file system without locks: write unshared
-            if (!wait || std::chrono::steady_clock::now() > deadline) {
-                ok_ = false;
-                return;
-            }
-            ::usleep(1000);
-        }
-    }
+    FileLock(KeyValueStore& store, std::chrono::milliseconds wait) : store_(store), state_(store.lockWriters(wait)) {}
     ~FileLock() {
-        if (held_) ::flock(fd_, LOCK_UN);
+        if (state_ == LockState::Held) store_.unlockWriters();
     }
-    bool ok() const { return ok_; }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    LockState state() const { return state_; }
+    bool held() const { return state_ == LockState::Held; }
 
 private:
-    int fd_;
-    bool held_ = false;
-    bool ok_ = true;
+    KeyValueStore& store_;
+    LockState state_;
 };
 
+void KeyValueStore::openLockFile() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    // Left read-only or immutable by another user's run: flock needs no write access.
+    if (lockFd_ < 0) lockFd_ = ::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    lockFileError_ = lockFd_ < 0 ? errno : 0;
+    struct stat st {};
+    if (lockFd_ >= 0 && ::fstat(lockFd_, &st) == 0) {
+        lockDev_ = st.st_dev;
+        lockIno_ = st.st_ino;
+    }
+}
+
+KeyValueStore::LockState KeyValueStore::lockWriters(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    lockedFile_ = lockedFolder_ = false;
+    for (int attempt = 0;; ++attempt) {
+        if (lockFd_ < 0) openLockFile();  // it may be there, or creatable, again
+        if (lockFd_ >= 0) {
+            const int got = takeFlock(lockFd_, deadline);
+            if (got == 0) return LockState::Busy;
+            if (got == 1) {
+                // A lock on a file that was removed (or replaced) meanwhile shuts nobody out:
+                // take the one at the name, made afresh when it is gone.
+                struct stat named {};
+                if (::stat(lockPath_.c_str(), &named) == 0 && named.st_dev == lockDev_ && named.st_ino == lockIno_) {
+                    lockedFile_ = true;
+                } else {
+                    ::flock(lockFd_, LOCK_UN);
+                    openLockFile();
+                    if (attempt < 8) continue;  // removed again and again: the folder's lock still holds
+                }
+            }
+        }
+        // The folder cannot be removed while the store is in it, so its lock also covers the
+        // moment between a lock file's removal and this process's next look at the name.
+        if (folderFd_ >= 0) {
+            const int got = takeFlock(folderFd_, deadline);
+            if (got == 0) {
+                if (lockedFile_) ::flock(lockFd_, LOCK_UN);
+                lockedFile_ = false;
+                return LockState::Busy;
+            }
+            lockedFolder_ = got == 1;
+        }
+        if (!lockedFile_ && !lockedFolder_) return LockState::None;
+        return LockState::Held;
+    }
+}
+
+void KeyValueStore::unlockWriters() {
+    if (lockedFolder_) ::flock(folderFd_, LOCK_UN);
+    if (lockedFile_) ::flock(lockFd_, LOCK_UN);
+    lockedFile_ = lockedFolder_ = false;
+}
+
+std::string KeyValueStore::noLockText() const {
+    return "cannot lock the store: " + lockPath_.string() + " cannot be opened (" +
+           errorText(lockFileError_ ? lockFileError_ : ENOLCK) + ") and its folder cannot be locked";
+}
+
 KeyValueStore::KeyValueStore(std::filesystem::path folder, Reporter reportError)
-    : folder_(std::move(folder)), path_(folder_ / "prefs.db"), file_(path_), reportError_(std::move(reportError)) {
+    : folder_(std::move(folder)), path_(folder_ / "prefs.db"), file_(path_), reportError_(std::move(reportError)),
+      owner_(std::this_thread::get_id()) {
+    std::lock_guard state(stateMutex_);
     open();
 }
 
 KeyValueStore::~KeyValueStore() {
+    {
+        std::lock_guard state(stateMutex_);
+        if (!pending_.empty() && !gaveUp_) settleLocked(kExitLockWait);
+        emitQueuedReports();
+    }
     flush();
     {
         std::lock_guard guard(syncMutex_);
@@ -473,61 +553,171 @@ KeyValueStore::~KeyValueStore() {
     if (flusher_.joinable()) flusher_.join();
     closeFile();
     if (lockFd_ >= 0) ::close(lockFd_);
+    if (folderFd_ >= 0) ::close(folderFd_);
 }
 
 int32_t KeyValueStore::getInt(std::string_view key, int32_t defaultValue) const {
-    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
-    const auto it = values_.find(key);
-    return it == values_.end() ? defaultValue : it->second;
+    auto* self = const_cast<KeyValueStore*>(this);
+    std::unique_lock state(stateMutex_);
+    if (!queuedReports_.empty()) self->emitQueuedReports();
+    if (fd_ >= 0 || openWaiting_) self->refreshIfStale();
+    int32_t value = defaultValue;
+    if (const auto it = pending_.find(key); it != pending_.end()) {
+        value = it->second;
+    } else if (const auto found = values_.find(key); found != values_.end()) {
+        value = found->second;
+    }
+    if (hookDue_ && written_) {
+        self->hookDue_ = false;
+        state.unlock();
+        written_();
+    }
+    return value;
 }
 
 void KeyValueStore::setInt(std::string_view key, int32_t value) {
-    if (values_.find(key) == values_.end()) {
-        if (const char* problem = keyProblem(key)) {
-            report("prefs: refused to store key \"" + printableKey(key) + "\" (" + problem + ")");
+    {
+        std::lock_guard state(stateMutex_);
+        if (!queuedReports_.empty()) emitQueuedReports();
+        if (values_.find(key) == values_.end() && pending_.find(key) == pending_.end()) {
+            if (const char* problem = keyProblem(key)) {
+                report("prefs: refused to store key \"" + printableKey(key) + "\" (" + problem + ")");
+                return;
+            }
+        }
+        if (fd_ < 0 && !openWaiting_) {
+            merge(key, value);  // memory only
             return;
         }
-    }
-    bool appended = false;
-    if (fd_ >= 0) {
-        FileLock lock(lockFd_);
-        if (!lock.ok()) {
-            goMemoryOnly("another process has held " + file_.string() + ".lock for " +
-                         std::to_string(kLockWait.count()) + " seconds");
-        } else if (catchUp()) {
-            // What another process wrote is in memory now; an unchanged value needs no record.
-            if (const auto it = values_.find(key); it != values_.end() && it->second == value) return;
-            merge(key, value);
-            if (!appendRecord(key, value)) return;
-            markDirty();
-            if (logBytes_ >= compactAt_) {
-                if (const std::string error = writeCleanFile(); !error.empty()) {
-                    report("prefs: could not compact store file " + path_.string() + " (" + error +
-                           "); still appending to it");
-                    compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
-                }
+        if (pending_.empty()) {
+            // A stall already known (since the start) gets no wait at every write.
+            FileLock lock(*this, openWaiting_ ? std::chrono::milliseconds(0) : kWriteLockWait);
+            if (lock.state() == LockState::None) {
+                goMemoryOnly(noLockText());
+                merge(key, value);
+                return;
             }
-            appended = true;
+            if (lock.held()) {
+                if (!catchUpLocked()) {
+                    merge(key, value);
+                    return;
+                }
+                // What another process wrote is in memory now; an unchanged value needs no record.
+                if (const auto it = values_.find(key); it != values_.end() && it->second == value) return;
+                merge(key, value);
+                if (!appendRecord(key, value)) return;
+                markDirty();
+                compactIfDue();
+            }
+            if (lock.held()) {
+                hookDue_ = true;
+            } else {
+                // Another process holds the lock (stopped, say): the value waits in memory,
+                // where reads see it, and goes to the file when the lock comes free.
+                pending_.insert_or_assign(std::string(key), value);
+                if (!openWaiting_) pendingSinceMs_ = steadyMs();
+                wantRetries();
+            }
+        } else {
+            // Already waiting: no wait at every write, one look at the lock.
+            if (auto it = pending_.find(key); it != pending_.end()) it->second = value;
+            else pending_.emplace(std::string(key), value);
+            writePending(std::chrono::milliseconds(0));
+            tellAboutWait();
         }
+        if (!hookDue_ || !written_) return;
+        hookDue_ = false;
     }
-    if (appended) {
-        // Once the lock is let go, so the hook (the browser's storage sync) may read the file.
-        if (written_) written_();
-        return;
+    // Once the lock is let go, so the hook (the browser's storage sync) may read the file.
+    written_();
+}
+
+bool KeyValueStore::settle(std::chrono::milliseconds wait) {
+    std::lock_guard state(stateMutex_);
+    const bool settled = settleLocked(wait);
+    emitQueuedReports();
+    return settled;
+}
+
+bool KeyValueStore::settleLocked(std::chrono::milliseconds wait) {
+    if (pending_.empty()) return true;
+    writePending(wait);
+    if (pending_.empty()) return true;
+    std::vector<std::pair<std::string, int32_t>> waiting(pending_.begin(), pending_.end());
+    std::sort(waiting.begin(), waiting.end());
+    report("prefs: " + std::to_string(waiting.size()) + (waiting.size() == 1 ? " change is" : " changes are") +
+           " not saved: another process has held " + lockPath_.string() + " for " +
+           std::to_string((steadyMs() - pendingSinceMs_) / 1000) + " seconds (" + listValues(waiting) + ")");
+    gaveUp_ = true;
+    return false;
+}
+
+size_t KeyValueStore::waitingChanges() const {
+    std::lock_guard state(stateMutex_);
+    return pending_.size();
+}
+
+bool KeyValueStore::writePending(std::chrono::milliseconds wait) {
+    FileLock lock(*this, wait);
+    if (lock.state() == LockState::Busy) return false;
+    if (lock.state() == LockState::None) {
+        openWaiting_ = false;
+        goMemoryOnly(noLockText());
+    } else if (catchUpLocked()) {
+        for (const auto& [key, value] : pending_) {
+            if (fd_ < 0) break;  // an append failed: memory only from now on
+            if (const auto it = values_.find(key); it != values_.end() && it->second == value) continue;
+            merge(key, value);
+            if (appendRecord(key, value)) markDirty();
+        }
+        if (fd_ >= 0) {
+            compactIfDue();
+            hookDue_ = true;
+        }
+        if (fd_ >= 0 && told_)
+            report("prefs: " + lockPath_.string() + " came free after " +
+                   std::to_string((steadyMs() - pendingSinceMs_) / 1000) + " seconds; the changes that waited are saved");
     }
-    merge(key, value);  // memory only
+    for (const auto& [key, value] : pending_) merge(key, value);  // saved, or kept in memory only
+    pending_.clear();
+    pendingSinceMs_ = 0;
+    told_ = false;
+    gaveUp_ = false;
+    return true;
+}
+
+void KeyValueStore::tellAboutWait() {
+    if ((pending_.empty() && !openWaiting_) || told_ || steadyMs() - pendingSinceMs_ < kTellAfter.count()) return;
+    told_ = true;
+    report("prefs: another process has held " + lockPath_.string() + " for " + std::to_string(kTellAfter.count() / 1000) +
+           " seconds; " + std::to_string(pending_.size()) + (pending_.size() == 1 ? " change waits" : " changes wait") +
+           " in memory and will be saved when it lets go");
+}
+
+void KeyValueStore::compactIfDue() {
+    if (fd_ < 0 || logBytes_ < compactAt_) return;
+    if (const std::string error = writeCleanFile(); !error.empty()) {
+        report("prefs: could not compact store file " + path_.string() + " (" + error + "); still appending to it");
+        compactAt_ = logBytes_ + std::max(kMinCompactBytes, logBytes_);  // back off before retrying
+    }
 }
 
 std::vector<std::pair<std::string, int32_t>> KeyValueStore::entries() const {
-    if (fd_ >= 0) const_cast<KeyValueStore*>(this)->refreshIfStale();
-    std::vector<std::pair<std::string, int32_t>> out(values_.begin(), values_.end());
+    std::lock_guard state(stateMutex_);
+    if (fd_ >= 0 || openWaiting_) const_cast<KeyValueStore*>(this)->refreshIfStale();
+    Map all = values_;
+    for (const auto& [key, value] : pending_) all.insert_or_assign(key, value);
+    std::vector<std::pair<std::string, int32_t>> out(all.begin(), all.end());
     std::sort(out.begin(), out.end());
     return out;
 }
 
 const std::filesystem::path& KeyValueStore::filePath() const { return path_; }
 
-bool KeyValueStore::persistent() const { return fd_ >= 0; }
+bool KeyValueStore::persistent() const {
+    std::lock_guard state(stateMutex_);
+    return fd_ >= 0 || openWaiting_;
+}
 
 void KeyValueStore::refreshIfStale() {
     // A coarse clock costs a few nanoseconds, so frames may read values freely.
@@ -536,13 +726,18 @@ void KeyValueStore::refreshIfStale() {
     const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     if (ms - lastRefreshMs_ < kRefreshEvery.count()) return;
     lastRefreshMs_ = ms;
+    if (!pending_.empty() || openWaiting_) {  // the lock has been busy for long: one look at it
+        writePending(std::chrono::milliseconds(0));
+        tellAboutWait();
+        return;
+    }
     // Most of the time nobody else wrote: two look-ups, and no lock, tell so.
     struct stat mine {}, named {};
     if (::fstat(fd_, &mine) == 0 && uint64_t(mine.st_size) == logBytes_ && ::stat(file_.c_str(), &named) == 0 &&
         named.st_dev == fileDev_ && named.st_ino == fileIno_)
         return;
-    FileLock lock(lockFd_, false);
-    if (lock.ok()) catchUp();  // otherwise another process is writing: look again next time
+    FileLock lock(*this, std::chrono::milliseconds(0));
+    if (lock.held()) catchUpLocked();  // otherwise another process is writing: look again next time
 }
 
 void KeyValueStore::merge(std::string_view key, int32_t value) {
@@ -564,18 +759,56 @@ void KeyValueStore::open() {
     }
     file_ = resolveLinks(path_);
     ignoreFileSizeSignal();
-    std::filesystem::path lockPath = file_;
-    lockPath += ".lock";
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);  // fails in a read-only folder
-    FileLock lock(lockFd_);
-    if (!lock.ok()) {
-        report("prefs: another process has held " + lockPath.string() + " for " + std::to_string(kLockWait.count()) +
-               " seconds; values are kept in memory only and will not be saved");
+    lockPath_ = file_;
+    lockPath_ += ".lock";
+    openLockFile();
+    const std::filesystem::path folder = file_.parent_path().empty() ? "." : file_.parent_path();
+    folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FileLock lock(*this, kLockWait);
+    if (lock.state() == LockState::None) {
+        report("prefs: " + noLockText() + "; values are kept in memory only and will not be saved");
+        return;
+    }
+    if (lock.state() == LockState::Busy) {
+        // Another process has held the lock all this time (stopped, say): read what the file
+        // holds now, and open it properly (repairs and all) once the lock comes free.
+        readUnlocked();
+        openWaiting_ = true;
+        pendingSinceMs_ = steadyMs();
+        wantRetries();
         return;
     }
     removeLeftoverTemporaries(file_);
     bool writable = false;
     openLocked(writable);
+}
+
+void KeyValueStore::readUnlocked() {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat st {};
+    std::vector<uint8_t> bytes;
+    bool whole = true;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && readAll(fd, bytes, whole)) {
+        const Damage damage = replay(Bytes(bytes), [&](std::string_view key, int32_t value) { merge(key, value); });
+        if (damage.newerVersion != 0) values_.clear();  // said when the file is opened properly
+    }
+    ::close(fd);
+}
+
+void KeyValueStore::finishOpen() {
+    openWaiting_ = false;
+    values_.clear();
+    liveBytes_ = 0;
+    removeLeftoverTemporaries(file_);
+    bool writable = false;
+    openLocked(writable);
+}
+
+bool KeyValueStore::catchUpLocked() {
+    if (!openWaiting_) return catchUp();
+    finishOpen();
+    return fd_ >= 0;
 }
 
 void KeyValueStore::openLocked(bool& writable) {
@@ -845,8 +1078,41 @@ void KeyValueStore::goMemoryOnly(const std::string& why) {
 }
 
 void KeyValueStore::report(const std::string& line) const {
+    if (std::this_thread::get_id() != owner_) {
+        queuedReports_.push_back(line);  // the background sync: said by the owner's next call
+        return;
+    }
     if (reportError_) reportError_(line);
     else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void KeyValueStore::emitQueuedReports() {
+    if (queuedReports_.empty() || std::this_thread::get_id() != owner_) return;
+    std::vector<std::string> lines;
+    lines.swap(queuedReports_);
+    for (const std::string& line : lines) report(line);
+}
+
+void KeyValueStore::wantRetries() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // no threads in the browser: the next write or read looks again
+#endif
+    {
+        std::lock_guard guard(syncMutex_);
+        retryWanted_ = true;
+        if (!flusher_.joinable()) flusher_ = std::thread([this] { flusherLoop(); });
+    }
+    syncWake_.notify_one();
+}
+
+void KeyValueStore::retryFromBackground() {
+    std::lock_guard state(stateMutex_);
+    if (!pending_.empty() || openWaiting_) {
+        writePending(std::chrono::milliseconds(0));
+        tellAboutWait();
+    }
+    std::lock_guard guard(syncMutex_);
+    retryWanted_ = !pending_.empty() || openWaiting_;
 }
 
 // --- Getting writes onto the disk ---
@@ -870,9 +1136,19 @@ void KeyValueStore::flusherLoop() {
     std::unique_lock guard(syncMutex_);
     for (;;) {
         flusherIdle_ = true;
-        syncWake_.wait(guard, [&] { return stopFlusher_ || writesMade_ != writesDurable_.load(); });
+        syncWake_.wait(guard, [&] { return stopFlusher_ || retryWanted_ || writesMade_ != writesDurable_.load(); });
         flusherIdle_ = false;
         if (stopFlusher_) return;
+        if (retryWanted_) {
+            // Changes wait for another process's lock: look again now and then.
+            syncWake_.wait_for(guard, kRetryEvery, [&] { return stopFlusher_; });
+            if (stopFlusher_) return;
+            guard.unlock();
+            retryFromBackground();
+            flush();
+            guard.lock();
+            continue;
+        }
         // Let a burst of writes gather, then sync them together.
         syncWake_.wait_for(guard, kFlushDelay, [&] { return stopFlusher_; });
         if (stopFlusher_) return;

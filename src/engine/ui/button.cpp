@@ -1,5 +1,7 @@
 #include "engine/ui/button.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/world.h"
 
 namespace sky {

@@ -3,6 +3,7 @@
 #include "game/ads/ad_conditions.h"
 
 #include "engine/class_flags.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"

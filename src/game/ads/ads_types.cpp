@@ -1,6 +1,7 @@
 #include "game/ads/ads_types.h"
 
 #include "engine/class_flags.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "game/ads/ad_triggers.h"
 #include "game/ads/admob_ads_manager.h"

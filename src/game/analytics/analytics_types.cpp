@@ -1,6 +1,7 @@
 #include "game/analytics/analytics_types.h"
 
 #include "engine/class_flags.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "game/analytics/ads_logs_helper.h"
 #include "game/analytics/constant.h"

@@ -45,7 +45,21 @@ void AutoCam::onLateUpdate() {
     }
     const Transform& goalFrame = followedObject->transform();
     const Vec3 aim = goalFrame.position();
-    const Vec3 goal = keptClear(aim, goalFrame.transformPoint(watching_ ? watchOffset : offset));
+    // Watching, the rig films from behind and above along the target's heading alone, so a
+    // wreck pointing at the ground is still filmed from the side.
+    Vec3 watchFrom = aim + Vec3(0.0f, watchOffset.y, 0.0f);
+    if (watching_) {
+        Vec3 heading = goalFrame.forward();
+        heading.y = 0.0f;
+        if (glm::length(heading) > 1e-3f) {
+            heading = glm::normalize(heading);
+            const Vec3 side(heading.z, 0.0f, -heading.x);
+            watchFrom += heading * watchOffset.z + side * watchOffset.x;
+        } else {
+            watchFrom += Vec3(0.0f, 0.0f, watchOffset.z);
+        }
+    }
+    const Vec3 goal = keptClear(aim, watching_ ? watchFrom : goalFrame.transformPoint(offset));
     Transform& rig = transform();
     const Vec3 from = rig.position();
     const float dt = world().time().deltaTime;

@@ -26,7 +26,8 @@ public:
     // How far the rig keeps from a solid surface between it and the target.
     float clearance = 1.0f;
     float minHeight = -std::numeric_limits<float>::infinity();
-    // Where the rig films from while it watches (Watch): further back, for the whole blast.
+    // Where the rig films from while it watches (Watch): further back, for the whole blast,
+    // in the frame of the target's heading (level, whatever its pitch).
     Vec3 watchOffset{0.0f, 10.0f, -32.0f};
 
     // Follows `t` (nullptr: nothing) and snaps to it in the next late step.

@@ -1,5 +1,8 @@
 #include "game/equipment/cut_scene_player.h"
 
+#include <nlohmann/json.hpp>
+
+#include "engine/field_codecs.h"
 #include "engine/world.h"
 #include "game/equipment/placement.h"
 

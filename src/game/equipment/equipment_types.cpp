@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "game/equipment/auto_cam.h"
 #include "game/equipment/cut_scene_player.h"
@@ -79,7 +80,12 @@ void registerEquipmentTypes() {
         .field("target", &MiniMap::target)
         .field("marker", &MiniMap::marker)
         .field("worldMin", &MiniMap::worldMin)
-        .field("worldMax", &MiniMap::worldMax);
+        .field("worldMax", &MiniMap::worldMax)
+        .field("gates", &MiniMap::gates)
+        .field("finishes", &MiniMap::finishes)
+        .field("icons", &MiniMap::icons)
+        .field("fitToMarks", &MiniMap::fitToMarks)
+        .field("margin", &MiniMap::margin);
 }
 
 }  // namespace sky

@@ -2,6 +2,7 @@
 
 #include "engine/class_flags.h"
 #include "engine/audio_source.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"

@@ -1,5 +1,9 @@
 #include "game/gameplay/level_records.h"
 
+#include "engine/field_codecs.h"
+
+#include <nlohmann/json.hpp>
+
 namespace sky {
 namespace {
 

@@ -1,5 +1,6 @@
 #include "game/gameplay/mission_trigger_types.h"
 
+#include "engine/field_codecs.h"
 #include "engine/line_renderer.h"
 #include "engine/type_registry.h"
 #include "game/gameplay/baloon_pickup.h"

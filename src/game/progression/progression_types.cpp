@@ -1,6 +1,7 @@
 #include "game/progression/progression_types.h"
 
 #include "engine/class_flags.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

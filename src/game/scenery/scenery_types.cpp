@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "game/scenery/mesh_from_height_map.h"
 #include "game/scenery/propeller_spin.h"

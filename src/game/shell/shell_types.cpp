@@ -1,6 +1,7 @@
 #include "game/shell/shell_types.h"
 
 #include "engine/class_flags.h"
+#include "engine/field_codecs.h"
 #include "engine/type_registry.h"
 #include "engine/ui/image.h"
 #include "engine/ui/slider.h"

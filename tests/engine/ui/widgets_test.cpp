@@ -1,6 +1,7 @@
 // Images and labels as data: fill amounts stay within 0..1 however they are set, and size
 // markup splits a label into runs, showing anything malformed as it is written.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 
