@@ -461,6 +461,54 @@ def result_panel(name, components, children, at_=RESULT_PANEL_AT, size=RESULT_PA
     return ui(name, at([1, 0.5]), at_, size, components, children, active=False)
 
 
+# The complete panel is taller than the others: the stars, the time and best, and the coins
+# counted into the balance stand between its title and its buttons.
+COMPLETE_PANEL_SIZE = [RESULT_PANEL_SIZE[0], 520]
+
+
+def complete_panel_children():
+    """The win screen: "Level complete", three stars lit for how the level was flown, the
+    time and the best so far, the coins the win paid running into the balance, then the
+    rewarded coins and Next, Replay and Home. `WinRewards` (the Results object) fills it."""
+    star = lambda k: ui("Star%d" % (k + 1), at([0.5, 0.5]), [(k - 1) * 100, 148], [84, 84],
+                        [dict(image((0.12, 0.13, 0.18, 0.75), "star"), raycastTarget=False)])
+    return [ui("Title", at([0.5, 1]), [0, -44], [600, 70], [label("Level complete", 52)]),
+            ui("Stars", at([0.5, 0.5]), [0, 0], [0, 0], [], [star(k) for k in range(3)]),
+            ui("NewBest", at([0.5, 0.5]), [226, 150], [170, 50], [label("New best!", 32, color=(1, 0.85, 0.25, 1))],
+               active=False),
+            ui("Time", at([0.5, 0.5]), [-150, 92], [280, 50], [label("Time 0:00.0", 32)]),
+            ui("Best", at([0.5, 0.5]), [150, 92], [280, 50], [label("Best 0:00.0", 32, color=(1, 0.9, 0.6, 1))]),
+            ui("Earned", at([0.5, 0.5]), [-110, 38], [200, 56], [label("+0", 40, "MiddleRight", color=(1, 0.85, 0.25, 1))]),
+            ui("CoinIcon", at([0.5, 0.5]), [20, 38], [48, 48], [dict(image((1, 0.8, 0.2, 1), "coin"), raycastTarget=False)]),
+            ui("Balance", at([0.5, 0.5]), [150, 38], [200, 56], [label("0", 40, "MiddleLeft")]),
+            panel_button("CoinsButton", [0, -45], "+500 coins",
+                         click("GameManager", "GameManager.Rewarded_Coins"), width=280),
+            panel_button("NextButton", [-205, -150], "Next", click("GameManager", "GameManager.NextBtn")),
+            panel_button("ReplayButton", [0, -150], "Replay",
+                         clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
+                                ("Loader", "ZebAsync_Loading.loadButton"))),
+            panel_button("HomeButton", [205, -150], "Home", click("GameManager", "GameManager.HomeBtn")),
+            idle_ad("Canvas/CompletePanel")[1]]
+
+
+def results():
+    """The win's rewards, worked out when the complete panel opens; the celebration of a new
+    best flies in front of the camera."""
+    panel = "Canvas/CompletePanel/"
+    return {"name": "Results", "tag": "GameController",
+            "components": [{"type": "WinRewards", "panel": "Canvas/CompletePanel",
+                            "stars": [panel + "Stars/Star%d" % k for k in (1, 2, 3)],
+                            "timeText": panel + "Time", "bestText": panel + "Best",
+                            "earnedText": panel + "Earned", "balanceText": panel + "Balance",
+                            "newBest": panel + "NewBest", "celebration": "CameraRig/BestCelebration"}]}
+
+
+def best_celebration():
+    return {"name": "BestCelebration", "position": [0, 1, 22], "active": False,
+            "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.8, "count": 64, "duration": 3},
+                           {"type": "AudioSource", "clip": "best", "volume": 0.9}]}
+
+
 def cover(*paths):
     """One panel at a time: what this panel hides while it is open."""
     return {"type": "PanelCover", "covers": list(paths)}
@@ -577,19 +625,11 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                               panel_button("HomeButton", [140, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn")),
                               idle_ad("Canvas/FailPanel")[1]]),
-                result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel"), OUTCOME_COVERS]
-                             + idle_ad("Canvas/CompletePanel")[0],
-                             [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Level complete", 56)]),
-                              panel_button("NextButton", [-205, -120], "Next",
-                                           click("GameManager", "GameManager.NextBtn")),
-                              panel_button("ReplayButton", [0, -120], "Replay",
-                                           clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
-                                                  ("Loader", "ZebAsync_Loading.loadButton"))),
-                              panel_button("HomeButton", [205, -120], "Home",
-                                           click("GameManager", "GameManager.HomeBtn")),
-                              panel_button("CoinsButton", [0, 10], "+500 coins",
-                                           click("GameManager", "GameManager.Rewarded_Coins"), width=280),
-                              idle_ad("Canvas/CompletePanel")[1]]),
+                result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel"),
+                                               # its own balance stands in for the flight's coin counter
+                                               cover(*OUTCOME_COVERS["covers"], "Canvas/CoinText", "Canvas/CoinIcon")]
+                             + idle_ad("Canvas/CompletePanel")[0], complete_panel_children(),
+                             size=COMPLETE_PANEL_SIZE),
                 ui("PauseButton", at([1, 1]), [-160, -60], [80, 80],
                    [clicks(("GameManager", "GameManager.GamePause"), ("Canvas/PausePanel", "PanelSwitch.Open")),
                     image((1, 1, 1, 0.8), "pause")]),
@@ -647,7 +687,8 @@ def progress():
         "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
         "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
         "flash": "Canvas/Progress/Flash",
-        "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
+        "blockers": PROGRESS_BLOCKERS, "keepClear": ["Canvas/Objective"],
+        "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
         "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
         "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
 
@@ -1132,7 +1173,8 @@ def scene(ground):
          # Leads a little into turns; stays out of the ground, the towers and the sea.
          "components": [{"type": "AutoCam", "offset": [0, 6, -18], "lookAhead": 15, "maxLookAhead": 8,
                          "clearance": 1.5, "minHeight": ground.water_level()},
-                        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}]},
+                        {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.5, "farClipPlane": 9000}],
+         "children": [best_celebration()]},
         {"name": "Controls", "tag": "GameController", "components": [{"type": "buttonscontroller"}]},
         {"name": "GameManager", "tag": "GameController",
          "components": [{"type": "GameManager", "LoadingPanel": "Canvas/LoadingPanel"}]},
@@ -1143,6 +1185,7 @@ def scene(ground):
         {"name": "Effects", "tag": "Effect", "children": effects(["Win1", "Win2"], 2, "celebration")},
         feedback_effects(),
         progress(),
+        results(),
         {"name": "Countdown", "tag": "GameController",
          "components": [{"type": "CountdownController", "countdownTime": 3,
                          "countdownDisplay": "Canvas/CountdownText"}]},

@@ -33,7 +33,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 std::string usage() {
     return "usage: skyward [--headless] [--scene NAME|FILE] [--seconds S] [--data-dir DIR]\n"
            "               [--content DIR] [--script FILE] [--memory-mb N] [--seed N]\n"
-           "               [--dump FILE] [--check-content] [--autopilot] [--crash-test]\n"
+           "               [--dump FILE] [--check-content] [--autopilot] [--crash-test] [--linger S]\n"
            "               [--ads-profile FILE] [--admob-profile FILE] [--consent-profile FILE]\n"
            "               [--render WxH] [--screenshot FILE] [--font FILE]\n"
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
@@ -65,6 +65,9 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             out.autopilot = true;
         } else if (arg == "--crash-test") {
             out.autopilot = out.crashTest = true;
+        } else if (arg == "--linger") {
+            if (!value(v)) return false;
+            if (!parseSeconds(v, out.linger)) return error = "--linger needs a non-negative number, got '" + v + "'", false;
         } else if (arg == "--scene") {
             if (!value(v)) return false;
             if (v.empty()) return error = "--scene needs a scene name or file", false;

@@ -23,6 +23,7 @@ struct Options {
     bool checkContent = false;
     bool autopilot = false;             // fly the level; the run ends at its first outcome
     bool crashTest = false;             // with the autopilot: fly into the nearest obstacle
+    double linger = 0.0;                // with the autopilot: seconds the run goes on after the outcome
     std::vector<std::string> prefs;     // "get KEY", "set KEY VALUE" or "dump"
     int renderWidth = 0;                // --render WxH: a headless run draws offscreen too
     int renderHeight = 0;

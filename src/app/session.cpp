@@ -140,6 +140,10 @@ void Session::beforeFrame() {
 
 bool Session::finished(int& code) {
     if (pilot_ && pilot_->outcome() != Autopilot::Outcome::None) {
+        // With --linger the result panel stays up a while longer (its count-ups, a picture).
+        if (outcomeAt_ < 0.0) outcomeAt_ = world_->time().unscaledTime;
+        const double now = world_->time().unscaledTime;
+        if (now < outcomeAt_ + options_.linger - 1e-6 && (endTime_ < 0.0 || now < endTime_ - 1e-6)) return false;
         const bool won = pilot_->outcome() == Autopilot::Outcome::Complete;
         code = won ? 0 : 3;
         world_->log().info(won ? "autopilot: the complete panel is open" : "autopilot: the fail panel is open");

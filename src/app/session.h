@@ -74,6 +74,7 @@ private:
     SimulatedConsent* consent_ = nullptr;
     bool clientsInstalled_ = false;
     double endTime_ = -1.0;  // unscaled seconds; < 0 for no end
+    double outcomeAt_ = -1.0;  // unscaled seconds of the autopilot's outcome; < 0 before it
 };
 
 }  // namespace sky

@@ -136,6 +136,8 @@ TEST(SavedSettings, FamiliesBuildTheKeysTheGameHasAlwaysUsed) {
         {saved::ModeLevel.key(1), "Mode2_Level"},   {saved::ModeUnlock.key(1), "Mode2_unlocked"},
         {saved::ModeLevel.key(3), "Mode4_Level"},   {saved::ModeUnlock.key(3), "Mode4_unlocked"},
         {saved::PlaneFlag.key(0), "Player1"},       {saved::PlaneFlag.key(5), "Player6"},
+        {saved::BestTime.key(saved::resultSlot(0, 0)), "BestTime_M1_L1"},
+        {saved::BestStars.key(saved::resultSlot(3, 4)), "BestStars_M4_L5"},
     };
     for (auto& [built, expected] : cases) EXPECT_EQ(built, expected);
 }

@@ -169,6 +169,15 @@ async function edges(browser, url) {
   check('the canvas draws at the device\'s pixel ratio', dpr && dpr.width === 1280 && dpr.height === 720 && dpr.cssWidth === 640,
         JSON.stringify(dpr));
   await sharp.close();
+  // Three device pixels to the CSS pixel: the canvas holds to two, the 3-D picture's scale
+  // within its bounds.
+  const dense = await browser.newContext({ hasTouch: true, viewport: { width: 640, height: 360 }, deviceScaleFactor: 3 });
+  const densePage = await dense.newPage();
+  await densePage.goto(url);
+  dpr = await started(densePage) && (await state(densePage)).canvas;
+  check('the canvas holds to twice the CSS pixels on a denser screen',
+        dpr && dpr.width === 1280 && dpr.height === 720 && dpr.sceneScale >= 0.5 && dpr.sceneScale <= 1, JSON.stringify(dpr));
+  await dense.close();
 
   // No WebGL2: a clear message instead of a blank page.
   let { context, page } = await freshPage(browser, () => {

@@ -55,6 +55,7 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kLongestFrame = 0.1;  // seconds; a longer gap (a stall, a hidden page) counts as this
+constexpr double kMostPixelRatio = 2.0;  // the canvas's drawing buffer per CSS pixel, at most
 
 // The page's side (src/app/web/web_pre.js): a notice on screen, the store written through.
 EM_JS(void, pageFail, (const char* message), { Module.skyFail(UTF8ToString(message)); });
@@ -120,6 +121,8 @@ public:
         last_ = now;
         loop_.frame(static_cast<float>(dt));
         sound_.pump(world_);
+        adaptSceneScale(now - lastDraw_);
+        lastDraw_ = now;
         draw();
         if (!ended_ && !loop_.running()) {
             ended_ = true;  // the autopilot's outcome or a quit: the page goes on showing the game
@@ -142,7 +145,9 @@ public:
         nlohmann::json store = nlohmann::json::object();
         for (auto& [k, v] : world_.store().entries()) store[k] = v;
         j["store"] = store;
-        j["canvas"] = {{"width", width_}, {"height", height_}, {"cssWidth", cssWidth_}, {"cssHeight", cssHeight_}};
+        j["canvas"] = {{"width", width_},         {"height", height_},
+                       {"cssWidth", cssWidth_},   {"cssHeight", cssHeight_},
+                       {"sceneScale", renderer_.sceneScale()}};
         const nlohmann::json flight = flightState(world_);
         j["tilt"] = {{"available", tilt_.available()}, {"calibrated", tilt_.calibrated()},
                      {"steering", flight["tiltSteering"]}, {"roll", tilt_.rollAxis()}, {"pitch", tilt_.pitchAxis()}};
@@ -192,12 +197,28 @@ private:
         renderer_.draw(world_);
     }
 
-    // The canvas's drawing buffer at the device's pixel ratio of its CSS size.
+    // The 3-D picture's share of the canvas follows the time between frames: a device that
+    // cannot hold the frame rate draws fewer of the world's pixels (down to half each way),
+    // and more again when it can; the UI is always drawn at the canvas's full size.
+    void adaptSceneScale(double interval) {
+        if (interval <= 0.0 || interval > 0.25) return;  // the first frame, or a tab in the background
+        frameAverage_ = frameAverage_ * 0.9 + interval * 0.1;
+        if (++framesSinceScale_ < 30) return;
+        framesSinceScale_ = 0;
+        float scale = renderer_.sceneScale();
+        if (frameAverage_ > 1.0 / 45.0 && scale > 0.5f) scale = std::max(0.5f, scale - 0.1f);
+        else if (frameAverage_ < 1.0 / 57.0 && scale < 1.0f) scale = std::min(1.0f, scale + 0.05f);
+        renderer_.setSceneScale(scale);
+    }
+
+    // The canvas's drawing buffer at the device's pixel ratio of its CSS size, the ratio held
+    // to 2 at most (a phone of 3 or more would have the rasteriser fill over twice the
+    // pixels for a difference the eye hardly sees).
     void followCanvasSize() {
         double cw = 0, ch = 0;
         emscripten_get_element_css_size(kCanvas, &cw, &ch);
         if (cw < 1 || ch < 1) return;
-        const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
+        const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMostPixelRatio);
         const int w = std::max(1, static_cast<int>(std::lround(cw * ratio)));
         const int h = std::max(1, static_cast<int>(std::lround(ch * ratio)));
         cssWidth_ = cw;
@@ -392,6 +413,9 @@ private:
     int width_ = 0, height_ = 0;
     double cssWidth_ = 0, cssHeight_ = 0;
     double last_ = -1.0;
+    double lastDraw_ = -1.0;       // when the last frame was drawn, seconds
+    double frameAverage_ = 1.0 / 60.0;
+    int framesSinceScale_ = 0;
     bool ended_ = false;
     int outcome_ = 0;
     DeviceTilt tilt_;

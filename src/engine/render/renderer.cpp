@@ -102,7 +102,7 @@ float hash01(uint32_t a, uint32_t b) {
 // The green of the grass by height in the map (lush low down, darker forest higher up),
 // with a little variation per vertex; the shader lays sand, rock and snow over it.
 Vec3 grassColor(float t, float variation) {
-    const Vec3 grass(0.36f, 0.56f, 0.24f), meadow(0.5f, 0.63f, 0.3f), forest(0.22f, 0.42f, 0.19f), heath(0.42f, 0.45f, 0.28f);
+    const Vec3 grass(0.32f, 0.58f, 0.2f), meadow(0.44f, 0.64f, 0.24f), forest(0.2f, 0.44f, 0.17f), heath(0.38f, 0.47f, 0.25f);
     Vec3 c;
     if (t < 0.3f) c = glm::mix(grass, meadow, t / 0.3f);
     else if (t < 0.6f) c = glm::mix(meadow, forest, (t - 0.3f) / 0.3f);
@@ -160,6 +160,25 @@ bool boxInView(const glm::mat4& mvp, Vec3 lo, Vec3 hi) {
     return true;
 }
 
+// Whether the triangles are a height-map grid of W x H vertices as the terrain lays it out
+// (vertex c + r W; per cell (c, r+1) (c, r) (c+1, r+1) and (c, r) (c+1, r) (c+1, r+1)).
+bool heightGrid(const std::vector<int32_t>& tris, size_t vertices, int& W, int& H) {
+    if (tris.size() < 6) return false;
+    W = tris[0];
+    if (W < 2 || vertices % static_cast<size_t>(W)) return false;
+    H = static_cast<int>(vertices / static_cast<size_t>(W));
+    if (H < 2 || tris.size() != static_cast<size_t>(W - 1) * static_cast<size_t>(H - 1) * 6) return false;
+    for (int c = 0; c + 1 < W; ++c)
+        for (int r = 0; r + 1 < H; ++r) {
+            const int32_t d = c + r * W;
+            const size_t base = 6 * (static_cast<size_t>(c) + static_cast<size_t>(r) * static_cast<size_t>(W - 1));
+            if (tris[base] != d + W || tris[base + 1] != d || tris[base + 2] != d + W + 1 || tris[base + 3] != d ||
+                tris[base + 4] != d + 1 || tris[base + 5] != d + W + 1)
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -183,6 +202,13 @@ struct Renderer::Impl {
         GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, stars, aurora, time;
     } sky[2]{};  // by day, at night
     GLuint detailTex = 0;
+    // The 3-D picture at a lower resolution: its framebuffer, colour texture and depth.
+    float sceneScale = 1.0f;
+    GLuint stretchProgram = 0, sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLint stretchPicture = -1;
+    int sceneWidth = 0, sceneHeight = 0;
+    bool beginScaledScene(GLint& target);
+    void endScaledScene(GLint target);
     std::vector<uint8_t> modelKind;  // per library model: its MeshKind
     GLint uiScreen = -1, uiAtlas = -1;
     GLint bbViewProj = -1, bbFogColor = -1, bbFogDensity = -1, bbCamPos = -1;
@@ -203,11 +229,14 @@ struct Renderer::Impl {
         bool used = false;
         // The triangles sorted into a grid of chunks over the mesh's ground plan, so that
         // only the chunks in view are drawn.
+        static constexpr int kLevels = 3;
         struct Chunk {
-            uint32_t first = 0, count = 0;
+            uint32_t first = 0, count = 0;  // the full detail
+            uint32_t firstAt[kLevels] = {}, countAt[kLevels] = {};  // by level of detail
             Vec3 min{0.0f}, max{0.0f};
         };
         std::vector<Chunk> chunks;
+        int levels = 1;
         std::vector<Vec3> positions;       // the drawn vertices, in the mesh's space
         std::vector<uint32_t> cpuIndices;  // and the drawn indices
     };
@@ -270,7 +299,8 @@ struct Renderer::Impl {
     void drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld);
     void useMeshProgram(int kind, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, float time);
     void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
-    void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
+    // u < 0: a flat quad (no round falloff). unfogged: the haze does not reach it (the sun).
+    void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f, bool unfogged = false);
 };
 
 void Renderer::Impl::release() {
@@ -290,6 +320,12 @@ void Renderer::Impl::release() {
     glDeleteTextures(1, &detailTex);
     glDeleteProgram(skyProgram);
     glDeleteProgram(nightProgram);
+    glDeleteProgram(stretchProgram);
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneWidth = sceneHeight = 0;
     glDeleteProgram(uiProgram);
     glDeleteProgram(billboardProgram);
     ready = false;
@@ -312,6 +348,8 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     if (!skyProgram) return false;
     nightProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error, "#version 300 es\n#define NIGHT\n");
     if (!nightProgram) return false;
+    stretchProgram = link(shaders::kStretchVertex, shaders::kStretchFragment, error);
+    if (!stretchProgram) return false;
     uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!uiProgram) return false;
     billboardProgram = link(shaders::kBillboardVertex, shaders::kBillboardFragment, error);
@@ -364,6 +402,7 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
         else if (name == "gate_ring" || name == "goal_arch") modelKind[i] = kGlow;
         isPlane[i] = name.rfind("plane_", 0) == 0 || name == "escort_plane";
     }
+    stretchPicture = U(stretchProgram, "uPicture");
     uiScreen = U(uiProgram, "uScreen");
     uiAtlas = U(uiProgram, "uAtlas");
     bbViewProj = U(billboardProgram, "uViewProj");
@@ -524,42 +563,95 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
         data[i] = {{v[i].x, v[i].y, v[i].z}, {normal.x, normal.y, normal.z}, {byte(c.r), byte(c.g), byte(c.b), byte(variation)}};
     }
     const auto& tris = mesh->triangles();
-    std::vector<uint32_t> indices;
-    indices.reserve(tris.size());
-    // Bucket the triangles by where their first corner lies on a grid over x and z.
+    // The triangles in a grid of chunks over the ground plan. A height-map grid (one vertex
+    // per sample, two triangles per cell, as the terrain builds it) gets three levels of
+    // detail per chunk, every sample, every second and every fourth, each with a skirt (its
+    // edges repeated a little lower) so that no gap opens where chunks of two levels meet.
+    // Any other mesh keeps its own triangles, bucketed by where they lie.
     constexpr int kGrid = 8;
-    const Vec3 lo = b.min, size = glm::max(b.max - b.min, Vec3(1e-3f));
-    auto cellOf = [&](const Vec3& p) {
-        const int cx = std::clamp(static_cast<int>((p.x - lo.x) / size.x * kGrid), 0, kGrid - 1);
-        const int cz = std::clamp(static_cast<int>((p.z - lo.z) / size.z * kGrid), 0, kGrid - 1);
-        return cx + cz * kGrid;
-    };
-    std::vector<int> cellOfTri(tris.size() / 3);
-    std::vector<uint32_t> perCell(kGrid * kGrid, 0);
-    for (size_t t = 0; t < cellOfTri.size(); ++t) {
-        const Vec3 centre = (v[static_cast<size_t>(tris[3 * t])] + v[static_cast<size_t>(tris[3 * t + 1])] +
-                             v[static_cast<size_t>(tris[3 * t + 2])]) / 3.0f;
-        cellOfTri[t] = cellOf(centre);
-        ++perCell[static_cast<size_t>(cellOfTri[t])];
-    }
-    slot->chunks.assign(kGrid * kGrid, {});
-    uint32_t first = 0;
-    for (int c = 0; c < kGrid * kGrid; ++c) {
-        slot->chunks[static_cast<size_t>(c)].first = first;
-        slot->chunks[static_cast<size_t>(c)].min = Vec3(std::numeric_limits<float>::max());
-        slot->chunks[static_cast<size_t>(c)].max = Vec3(-std::numeric_limits<float>::max());
-        first += perCell[static_cast<size_t>(c)] * 3;
-    }
-    indices.resize(tris.size());
-    for (size_t t = 0; t < cellOfTri.size(); ++t) {
-        Uploaded::Chunk& ch = slot->chunks[static_cast<size_t>(cellOfTri[t])];
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t idx = static_cast<uint32_t>(tris[3 * t + static_cast<size_t>(k)]);
-            indices[ch.first + ch.count++] = idx;
-            ch.min = glm::min(ch.min, v[idx]);
-            ch.max = glm::max(ch.max, v[idx]);
+    constexpr size_t kChunks = kGrid * kGrid;
+    std::vector<std::vector<uint32_t>> lists;
+    int levels = 1, W = 0, H = 0;
+    if (heightGrid(tris, v.size(), W, H) && W - 1 >= kGrid * 4 && H - 1 >= kGrid * 4) {
+        levels = Uploaded::kLevels;
+        lists.assign(static_cast<size_t>(levels) * kChunks, {});
+        const int cw = (W - 1 + kGrid - 1) / kGrid, chh = (H - 1 + kGrid - 1) / kGrid;
+        const float skirt = 0.04f * span + 1.0f;
+        std::vector<int64_t> skirtOf(v.size(), -1);
+        auto lowered = [&](uint32_t i) {
+            if (skirtOf[i] < 0) {
+                Vertex x = data[i];
+                x.position[1] -= skirt;
+                skirtOf[i] = static_cast<int64_t>(data.size());
+                data.push_back(x);
+            }
+            return static_cast<uint32_t>(skirtOf[i]);
+        };
+        auto at = [&](int c, int r) { return static_cast<uint32_t>(c + r * W); };
+        for (int level = 0; level < levels; ++level) {
+            const int st = 1 << level;
+            for (int j = 0; j < kGrid; ++j)
+                for (int i = 0; i < kGrid; ++i) {
+                    std::vector<uint32_t>& out = lists[static_cast<size_t>(level) * kChunks + static_cast<size_t>(i + j * kGrid)];
+                    const int c0 = i * cw, c1 = std::min((i + 1) * cw, W - 1), r0 = j * chh, r1 = std::min((j + 1) * chh, H - 1);
+                    if (c0 >= c1 || r0 >= r1) continue;
+                    for (int c = c0; c < c1; c += st)
+                        for (int r = r0; r < r1; r += st) {
+                            const int cn = std::min(c + st, c1), rn = std::min(r + st, r1);
+                            // As the mesh's own cells: (c, r+1) (c, r) (c+1, r+1), (c, r) (c+1, r) (c+1, r+1).
+                            out.insert(out.end(), {at(c, rn), at(c, r), at(cn, rn), at(c, r), at(cn, r), at(cn, rn)});
+                        }
+                    auto edge = [&](uint32_t p, uint32_t q) {
+                        const uint32_t p2 = lowered(p), q2 = lowered(q);
+                        out.insert(out.end(), {p, q, q2, p, q2, p2});
+                    };
+                    for (int c = c0; c < c1; c += st) {
+                        const int cn = std::min(c + st, c1);
+                        edge(at(c, r0), at(cn, r0));
+                        edge(at(cn, r1), at(c, r1));
+                    }
+                    for (int r = r0; r < r1; r += st) {
+                        const int rn = std::min(r + st, r1);
+                        edge(at(c0, rn), at(c0, r));
+                        edge(at(c1, r), at(c1, rn));
+                    }
+                }
+        }
+    } else {
+        lists.assign(kChunks, {});
+        const Vec3 lo = b.min, size = glm::max(b.max - b.min, Vec3(1e-3f));
+        for (size_t t = 0; t + 2 < tris.size(); t += 3) {
+            const Vec3 centre = (v[static_cast<size_t>(tris[t])] + v[static_cast<size_t>(tris[t + 1])] +
+                                 v[static_cast<size_t>(tris[t + 2])]) / 3.0f;
+            const int cx = std::clamp(static_cast<int>((centre.x - lo.x) / size.x * kGrid), 0, kGrid - 1);
+            const int cz = std::clamp(static_cast<int>((centre.z - lo.z) / size.z * kGrid), 0, kGrid - 1);
+            std::vector<uint32_t>& out = lists[static_cast<size_t>(cx + cz * kGrid)];
+            for (size_t k = 0; k < 3; ++k) out.push_back(static_cast<uint32_t>(tris[t + k]));
         }
     }
+    // One index buffer, level by level and chunk by chunk within a level, so that
+    // neighbouring chunks drawn at the same level are one draw.
+    slot->levels = levels;
+    slot->chunks.assign(kChunks, {});
+    std::vector<uint32_t> indices;
+    for (int level = 0; level < levels; ++level)
+        for (size_t c = 0; c < kChunks; ++c) {
+            const std::vector<uint32_t>& list = lists[static_cast<size_t>(level) * kChunks + c];
+            Uploaded::Chunk& ch = slot->chunks[c];
+            ch.firstAt[level] = static_cast<uint32_t>(indices.size());
+            ch.countAt[level] = static_cast<uint32_t>(list.size());
+            indices.insert(indices.end(), list.begin(), list.end());
+            if (level) continue;
+            ch.first = ch.firstAt[0];
+            ch.count = ch.countAt[0];
+            ch.min = Vec3(std::numeric_limits<float>::max());
+            ch.max = Vec3(-std::numeric_limits<float>::max());
+            for (uint32_t idx : list) {
+                const Vec3 p(data[idx].position[0], data[idx].position[1], data[idx].position[2]);
+                ch.min = glm::min(ch.min, p);
+                ch.max = glm::max(ch.max, p);
+            }
+        }
     // Each chunk gets its own copy of the vertices it uses, so drawing a chunk touches only
     // those (the seams share positions, so no crack opens).
     std::vector<Vertex> packed;
@@ -567,15 +659,16 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
     std::vector<int64_t> remap(data.size(), -1);
     std::vector<uint32_t> touched;
     for (const Uploaded::Chunk& ch : slot->chunks) {
-        for (uint32_t i = ch.first; i < ch.first + ch.count; ++i) {
-            const uint32_t old = indices[i];
-            if (remap[old] < 0) {
-                remap[old] = static_cast<int64_t>(packed.size());
-                packed.push_back(data[old]);
-                touched.push_back(old);
+        for (int level = 0; level < levels; ++level)
+            for (uint32_t i = ch.firstAt[level]; i < ch.firstAt[level] + ch.countAt[level]; ++i) {
+                const uint32_t old = indices[i];
+                if (remap[old] < 0) {
+                    remap[old] = static_cast<int64_t>(packed.size());
+                    packed.push_back(data[old]);
+                    touched.push_back(old);
+                }
+                indices[i] = static_cast<uint32_t>(remap[old]);
             }
-            indices[i] = static_cast<uint32_t>(remap[old]);
-        }
         for (uint32_t old : touched) remap[old] = -1;
         touched.clear();
     }
@@ -844,9 +937,19 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
 }
 
 void Renderer::Impl::drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld) {
-    (void)camPos;
-    (void)toWorld;
-    // Chunks in view, neighbours in the index order drawn together.
+    // Each chunk in view at the level its distance asks for (the far ones coarser); chunks
+    // of a level that follow in the index order are drawn together.
+    std::array<int8_t, 64> level{};
+    const size_t n = std::min(u.chunks.size(), level.size());
+    for (size_t c = 0; c < n; ++c) {
+        const Uploaded::Chunk& ch = u.chunks[c];
+        level[c] = -1;
+        if (!ch.count || !boxInView(mvp, ch.min, ch.max)) continue;
+        const Vec3 centre(toWorld * glm::vec4((ch.min + ch.max) * 0.5f, 1.0f));
+        const float radius = glm::length(Vec3(toWorld * glm::vec4((ch.max - ch.min) * 0.5f, 0.0f)));
+        const float d = std::max(0.0f, glm::length(centre - camPos) - radius);
+        level[c] = static_cast<int8_t>(std::min(u.levels - 1, d < 500.0f ? 0 : (d < 1300.0f ? 1 : 2)));
+    }
     uint32_t runFirst = 0, runCount = 0;
     auto flush = [&] {
         if (!runCount) return;
@@ -856,30 +959,34 @@ void Renderer::Impl::drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 ca
         stats.triangles += static_cast<int>(runCount / 3);
         runCount = 0;
     };
-    for (const Uploaded::Chunk& ch : u.chunks) {
-        if (!ch.count || !boxInView(mvp, ch.min, ch.max)) {
-            flush();
-            continue;
+    for (int l = 0; l < u.levels; ++l) {
+        for (size_t c = 0; c < n; ++c) {
+            const Uploaded::Chunk& ch = u.chunks[c];
+            if (level[c] != l || !ch.countAt[l]) {
+                flush();
+                continue;
+            }
+            if (runCount && runFirst + runCount == ch.firstAt[l]) {
+                runCount += ch.countAt[l];
+            } else {
+                flush();
+                runFirst = ch.firstAt[l];
+                runCount = ch.countAt[l];
+            }
         }
-        if (runCount && runFirst + runCount == ch.first) {
-            runCount += ch.count;
-        } else {
-            flush();
-            runFirst = ch.first;
-            runCount = ch.count;
-        }
+        flush();
     }
-    flush();
 }
 
-void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u) {
+void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u, bool unfogged) {
     const uint8_t col[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
     const Vec3 r = right * size, t = up * size;
     const Vec3 p[4] = {c - r - t, c + r - t, c + r + t, c - r + t};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int k : order)
-        billboards.push_back({{p[k].x, p[k].y, p[k].z}, {u < 0.0f ? 0.5f : uv[k][0], u < 0.0f ? 0.5f : uv[k][1]},
+        billboards.push_back({{p[k].x, p[k].y, p[k].z},
+                              {(u < 0.0f ? 0.5f : uv[k][0]) + (unfogged ? 2.0f : 0.0f), u < 0.0f ? 0.5f : uv[k][1]},
                               {col[0], col[1], col[2], col[3]}});
 }
 
@@ -1126,11 +1233,11 @@ void Renderer::Impl::sunGlow(const SkyStyle& s, Vec3 camPos) {
     const Vec3 right = std::abs(sun.y) > 0.99f ? kRight : glm::normalize(glm::cross(kUp, sun));
     const Vec3 up = glm::cross(sun, right);
     const float overcast = 1.0f - clamp01((s.clouds - 0.7f) / 0.3f);
-    billboard(c, far * 0.28f, right, up, Vec4(s.sunColor, 0.22f * overcast));
-    billboard(c, far * 0.09f, right, up, Vec4(s.sunColor, 0.35f * overcast));
+    billboard(c, far * 0.28f, right, up, Vec4(s.sunColor, 0.22f * overcast), 0.5f, true);
+    billboard(c, far * 0.09f, right, up, Vec4(s.sunColor, 0.35f * overcast), 0.5f, true);
     if (s.sunSize > 0.0f)
         billboard(c, far * std::tan(s.sunSize * kDeg2Rad) * 1.6f, right, up,
-                  Vec4(glm::min(s.sunColor * 1.2f + Vec3(0.15f), Vec3(1.0f)), 0.97f * (0.4f + 0.6f * overcast)));
+                  Vec4(glm::min(s.sunColor * 1.2f + Vec3(0.15f), Vec3(1.0f)), 0.97f * (0.4f + 0.6f * overcast)), 0.5f, true);
 }
 
 // Clouds in the world: puffs of soft billboards over a grid of cells that drifts with the
@@ -1262,8 +1369,10 @@ void Renderer::Impl::draw(World& world) {
     for (Camera* c : cameras)
         if (c->isActiveAndEnabled() && (!camera || c->depth > camera->depth)) camera = c;
 
+    GLint target = 0;
+    const bool scaled = submitting && beginScaledScene(target);
     if (submitting) {
-        glViewport(0, 0, width, height);
+        if (!scaled) glViewport(0, 0, width, height);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
@@ -1299,7 +1408,61 @@ void Renderer::Impl::draw(World& world) {
     if (camera) drawMeshes(world, style, viewProj, camPos);
     drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
     if (camera) drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
+    if (scaled) endScaledScene(target);
     drawUi(world);
+}
+
+// Binds the lower-resolution framebuffer for the 3-D picture when the scale asks for one
+// (made or resized here); `target` keeps the framebuffer the frame goes to.
+bool Renderer::Impl::beginScaledScene(GLint& target) {
+    if (sceneScale >= 0.999f) return false;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * sceneScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * sceneScale)));
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenTextures(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    if (w != sceneWidth || h != sceneHeight) {
+        glBindTexture(GL_TEXTURE_2D, sceneColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        sceneWidth = w;
+        sceneHeight = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+        sceneScale = 1.0f;  // this device cannot: full size from now on
+        return false;
+    }
+    glViewport(0, 0, w, h);
+    return true;
+}
+
+// Stretches the 3-D picture over the frame's own framebuffer, ready for the UI.
+void Renderer::Impl::endScaledScene(GLint target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glUniform1i(stretchPicture, 0);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    stats.triangles += 1;
 }
 
 // ---- the public face ----------------------------------------------------------------------
@@ -1318,6 +1481,9 @@ void Renderer::resize(int widthPx, int heightPx) {
 }
 
 void Renderer::draw(World& world) { impl_->draw(world); }
+
+void Renderer::setSceneScale(float scale) { impl_->sceneScale = std::clamp(scale, 0.25f, 1.0f); }
+float Renderer::sceneScale() const { return impl_->sceneScale; }
 
 void Renderer::prepare(World& world) {
     impl_->submitting = false;

@@ -32,6 +32,11 @@ public:
     bool init(const std::filesystem::path& fontFile, std::string& error);
     // The drawable size in pixels; the world's UI screen size follows it.
     void resize(int widthPx, int heightPx);
+    // The share of the drawable's width and height the 3-D picture is drawn at (0.25 .. 1),
+    // stretched to the screen after; the UI is drawn at full size on top, so it stays sharp.
+    // A device that cannot hold the frame rate draws fewer pixels of the world.
+    void setSceneScale(float scale);
+    float sceneScale() const;
     // One frame of `world`. Static geometry is built once per scene load.
     void draw(World& world);
     // The CPU half of draw (the scene's instances, particles, lines and UI quads laid out)

@@ -95,6 +95,24 @@ AudioClip win() {
     return w.take();
 }
 
+// A new best: a rising trumpet-like call over the win's chord, a fifth higher and brighter.
+AudioClip best() {
+    ClipWriter w("best", 2.2);
+    const std::array<int, 6> steps{79, 84, 88, 91, 88, 96};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const double at = 0.11 * double(i);
+        w.note(at, 0.14, midi(steps[i]), 0.45f, Wave::Square, 0.004, 0.0, 0.03);
+        w.note(at, 0.14, midi(steps[i] - 12), 0.25f, Wave::Triangle, 0.004, 0.0, 0.03);
+    }
+    for (int n : {79, 84, 88, 91}) {
+        w.note(0.7, 1.4, midi(n), 0.28f, Wave::Triangle, 0.01, 0.8, 0.35);
+        w.note(0.7, 1.4, midi(n), 0.1f, Wave::Square, 0.01, 0.5, 0.35);
+    }
+    w.note(0.7, 1.4, midi(55), 0.35f, Wave::Sine, 0.01, 0.8, 0.35);
+    w.normalize(0.75f);
+    return w.take();
+}
+
 // Eight seconds at 120 beats a minute, four bars of I-vi-IV-V; every note ends inside the
 // loop, so it repeats without a seam.
 AudioClip music() {
@@ -136,6 +154,7 @@ void registerGameSounds() {
     lib.add("countdown", [] { return beep("countdown", 81, 0.18); });
     lib.add("go", [] { return beep("go", 93, 0.55); });
     lib.add("win", win);
+    lib.add("best", best);
     lib.add("music", music);
     lib.add("click", click);
 }

@@ -22,6 +22,7 @@
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/gameplay/steer_with_panel.h"
 #include "game/gameplay/typing_style.h"
+#include "game/gameplay/win_rewards.h"
 
 namespace sky {
 
@@ -176,6 +177,21 @@ void registerGameplayTypes() {
         .field("minVolume", &EngineSound::minVolume)
         .field("maxVolume", &EngineSound::maxVolume);
     registerMissionTriggerTypes();
+    using W = WinRewards;
+    r.add<W>("WinRewards")
+        .field("panel", &W::panel)
+        .field("stars", &W::stars)
+        .field("timeText", &W::timeText)
+        .field("bestText", &W::bestText)
+        .field("earnedText", &W::earnedText)
+        .field("balanceText", &W::balanceText)
+        .field("newBest", &W::newBest)
+        .field("celebration", &W::celebration)
+        .field("parSpeed", &W::parSpeed)
+        .field("parAllowance", &W::parAllowance)
+        .field("fastShare", &W::fastShare)
+        .field("countSeconds", &W::countSeconds)
+        .field("starSeconds", &W::starSeconds);
     using M = MissionProgress;
     r.add<M>("MissionProgress")
         .field("group", &M::group)
@@ -186,6 +202,7 @@ void registerGameplayTypes() {
         .field("notice", &M::notice)
         .field("flash", &M::flash)
         .field("blockers", &M::blockers)
+        .field("keepClear", &M::keepClear)
         .field("wrongWaySign", &M::wrongWaySign)
         .field("waterButton", &M::waterButton)
         .field("bursts", &M::bursts)

@@ -25,6 +25,15 @@ std::string modeLevelKey(int mode) { return perMode(mode, "Level"); }
 std::string modeUnlockKey(int mode) { return perMode(mode, "unlocked"); }
 std::string planeFlagKey(int plane) { return "Player" + std::to_string(plane + 1); }
 
+namespace {
+std::string resultKey(const char* name, int slot) {
+    return std::string(name) + "_M" + std::to_string(slot / 1000 + 1) + "_L" + std::to_string(slot % 1000 + 1);
+}
+}  // namespace
+
+std::string bestTimeKey(int slot) { return resultKey("BestTime", slot); }
+std::string bestStarsKey(int slot) { return resultKey("BestStars", slot); }
+
 int32_t Int::get(const KeyValueStore& store) const { return store.getInt(key, fallback); }
 void Int::set(KeyValueStore& store, int32_t value) const { store.setInt(key, value); }
 int32_t Int::add(KeyValueStore& store, int64_t delta) const {

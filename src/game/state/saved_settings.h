@@ -46,6 +46,11 @@ struct IntFamily {
 std::string modeLevelKey(int mode);   // mode 0: "Level", mode m: "Mode<m+1>_Level"
 std::string modeUnlockKey(int mode);  // mode 0: "unlocked", mode m: "Mode<m+1>_unlocked"
 std::string planeFlagKey(int plane);  // plane p: "Player<p+1>"
+// A level's best results, by `resultSlot(mode, level)`: "BestTime_M<mode+1>_L<level+1>" and
+// "BestStars_M<mode+1>_L<level+1>" (mode 1 by its level, modes 2 to 4 by their layout).
+inline constexpr int resultSlot(int mode, int level) { return mode * 1000 + level; }
+std::string bestTimeKey(int slot);
+std::string bestStarsKey(int slot);
 
 // name                               stored key          default  meaning
 // Progress
@@ -64,6 +69,9 @@ inline constexpr Flag ButtonControls{"ButtonControls", false}; // steering schem
 inline constexpr Int TiltSensitivity{"TiltSensitivity", 100};  // tilt sensitivity in percent (50..200 in use)
 inline constexpr Flag InvertPitch{"InvertPitch", false};       // 1 inverts the tilt's pitch
 inline constexpr Flag Sound{"Sound", true};                    // the settings' sound switch: 0 silences the game
+// Results
+inline constexpr IntFamily BestTime{bestTimeKey, 0};           // a level's fastest win, tenths of a second; 0 none
+inline constexpr IntFamily BestStars{bestStarsKey, 0};         // a level's most stars, 1 to 3; 0 none
 inline constexpr Int Baloon{"Baloon", 0};                      // balloons collected since the last completed level
 inline constexpr Flag Privacy{"privacy", false};               // 1 when the privacy notice counts as accepted
 inline constexpr Int GDPRConsentAd{"GDPRConsentAd", 0};        // 1 consent form presented or not needed; 0 asks again

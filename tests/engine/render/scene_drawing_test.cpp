@@ -3,6 +3,8 @@
 // steady frame's allocations and draw calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/alloc_counter.h"
 #include "engine/camera.h"
 #include "engine/line_renderer.h"
@@ -178,6 +180,68 @@ TEST_F(SceneDrawing, TheSeaGlintsWhereItMirrorsTheSun) {
     const float away = patch(glm::angleAxis(90.0f * kDeg2Rad, kUp) * mirror);
     EXPECT_GT(glint, 0.6f) << "the sun's glint";
     EXPECT_LT(away, glint - 0.25f) << "no glint a quarter turn away";
+}
+
+// A device that cannot hold the frame rate draws the world at a lower resolution: the
+// picture still fills the screen, the same scene in the same place.
+TEST_F(SceneDrawing, AtAScaleTheWorldIsDrawnSmallerAndStretchedOverTheScreen) {
+    GameObject& box = model("Box", "box", Vec3(0, 0, 40), Vec4(1, 0, 0, 1));
+    box.transform().setLocalScale(Vec3(10.0f));
+    camera("Main", Vec3(0.0f));
+    const std::vector<uint8_t> full = frame();
+    renderer.setSceneScale(0.5f);
+    EXPECT_FLOAT_EQ(renderer.sceneScale(), 0.5f);
+    const std::vector<uint8_t> half = frame();
+    EXPECT_TRUE(red(centre(half)));
+    // Sky in the corners as at full size, not the empty framebuffer.
+    for (size_t corner : {size_t{0}, static_cast<size_t>(kWidth - 1), static_cast<size_t>(kWidth * (kHeight - 1))}) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(half[corner * 4 + static_cast<size_t>(c)], full[corner * 4 + static_cast<size_t>(c)], 12);
+    }
+    renderer.setSceneScale(0.0f);
+    EXPECT_FLOAT_EQ(renderer.sceneScale(), 0.25f) << "a quarter at least";
+    renderer.setSceneScale(1.0f);
+}
+
+// A height-map ground far from the eye is drawn with fewer triangles.
+TEST_F(SceneDrawing, FarGroundIsDrawnWithFewerTriangles) {
+    const int W = 129;
+    auto ground = std::make_shared<Mesh>();
+    std::vector<Vec3> v;
+    std::vector<int32_t> t;
+    for (int r = 0; r < W; ++r)
+        for (int c = 0; c < W; ++c)
+            v.emplace_back(40.0f * static_cast<float>(r - W / 2),
+                           150.0f * std::sin(static_cast<float>(c) * 1.3f) * std::cos(static_cast<float>(r) * 1.7f),
+                           40.0f * static_cast<float>(c - W / 2));
+    // Laid out as the terrain lays out a height map.
+    t.resize(static_cast<size_t>((W - 1) * (W - 1) * 6));
+    for (int c = 0; c + 1 < W; ++c)
+        for (int r = 0; r + 1 < W; ++r) {
+            const int d = c + r * W;
+            const size_t base = 6 * static_cast<size_t>(c + r * (W - 1));
+            const int corners[6] = {d + W, d, d + W + 1, d, d + 1, d + W + 1};
+            for (size_t k = 0; k < 6; ++k) t[base + k] = corners[k];
+        }
+    ground->setVertices(v);
+    ASSERT_TRUE(ground->setTriangles(t));
+    ground->recalculateBounds();
+    ground->recalculateNormals();
+    w->createObject("Ground").addComponent<MeshRenderer>().sharedMesh = ground;
+    GameObject& spot = w->createObject("Spot");
+    Camera& eye = camera("Main", Vec3(0, 150, -200));
+    eye.farClipPlane = 9000.0f;
+    eye.lookAt = &spot;
+    spot.transform().setPosition(Vec3(0, 0, 100));
+    frame();
+    const int near = renderer.lastFrame().triangles;
+    // From high up the whole ground is in view, most of it far off.
+    eye.transform().setPosition(Vec3(0, 700, -900));
+    spot.transform().setPosition(Vec3(0, 0, 200));
+    frame();
+    const int far = renderer.lastFrame().triangles;
+    EXPECT_LT(far, W * W) << "far chunks coarser: fewer than a full-detail half of the ground";
+    EXPECT_GT(near, 0);
 }
 
 TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
