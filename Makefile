@@ -3,7 +3,7 @@
 # font, OpenAL for the sound, and Xvfb for the window's test too), configures, builds, then plays or tests.
 PRESET ?= default
 JOBS ?= $(shell nproc)
-BUILD_DEPS := cmake ninja-build lld g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
+BUILD_DEPS := cmake ninja-build lld g++ make pkg-config python3 libgtest-dev libgmock-dev libbenchmark-dev libglm-dev nlohmann-json3-dev \
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core xvfb xauth xdotool libopenal-dev
 SKYWARD := build/$(PRESET)/skyward
 # Only `make fuzz` needs these.
@@ -11,7 +11,7 @@ FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
 
-.PHONY: deps fuzz-deps configure game build test test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
+.PHONY: deps fuzz-deps configure game build test check-generated test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
 
 deps:
 	@missing=""; for p in $(BUILD_DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -67,17 +67,11 @@ play: game
 	  $(SKYWARD) --headless --scene flight_test --seconds 20 --script content/scripts/demo_flight.txt; \
 	fi
 
-# The README's pictures, drawn offscreen on the software rasteriser: the menu, and a level
-# of mode 1 in flight under the autopilot (which runs out of time on purpose: exit code 4).
+# The README's gallery, drawn offscreen on the software rasteriser: every screen a player
+# meets, at 640x360 (tools/make_screenshots.sh says which and how).
 SHOTS := docs/screenshots
 screenshots: game
-	@mkdir -p $(SHOTS); data=$$(mktemp -d); \
-	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --script content/scripts/screenshot_menu.txt \
-	    --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
-	$(SKYWARD) --data-dir $$data prefs set Mode 0 && $(SKYWARD) --data-dir $$data prefs set Level 2 && \
-	{ $(SKYWARD) --headless --render 1280x720 --data-dir $$data --scene AircraftPropeller4Axis --autopilot \
-	    --seconds 9 --screenshot $(SHOTS)/flight.png >/dev/null; rc=$$?; [ $$rc -eq 4 ] || [ $$rc -eq 0 ]; } && \
-	rm -rf $$data && echo "make screenshots: wrote $(SHOTS)/menu.png and $(SHOTS)/flight.png"
+	tools/make_screenshots.sh $(SKYWARD) $(SHOTS)
 
 bench: build
 	build/$(PRESET)/sky_bench
@@ -98,6 +92,11 @@ fuzz: fuzz-deps
 	    || { tail -40 build/fuzz/$$name.log; exit 1; }; \
 	  grep -E "^stat::number_of_executed_units|^stat::new_units_added" build/fuzz/$$name.log | tr '\n' ' '; echo; \
 	done
+
+# Re-runs every generator in tools/ in a scratch copy of the tree and fails, listing the
+# files, where what it makes differs from what is committed (or between two runs).
+check-generated: deps
+	python3 tools/check_generated.py
 
 check-content: game
 	$(SKYWARD) --check-content

@@ -1,7 +1,7 @@
 // One headless frame of a mode-1 level in flight: every component of the gameplay scene,
 // physics, triggers and UI, no rendering; with its heap allocations per frame. The levels: gates,
-// balloons (popped, bursting and counted), coins and a wrong-way zone, so the events' answers
-// are in the frames measured.
+// balloons (popped, bursting and counted), coins with the finish mark's celebration, and a
+// wrong-way zone, so the events' answers are in the frames measured.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -55,7 +55,7 @@ void BM_GameplayFrame(benchmark::State& state) {
 BENCHMARK(BM_GameplayFrame)
     ->Args({0, 6})
     ->Args({1, 6})
-    ->Args({2, 18})
+    ->Args({2, 22})
     ->Args({4, 6})
     ->Iterations(1200)
     ->Unit(benchmark::kMicrosecond);

@@ -30,6 +30,14 @@ bool ProfileReaderBase::seconds(const std::string& key, const Json& v, double& o
     return true;
 }
 
+bool ProfileReaderBase::secondsUpToAnHour(const std::string& key, const Json& v, double& out) {
+    if (!v.is_number()) return fail(key, "expected a number of seconds, got " + v.dump());
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < 0.0 || d > 3600.0) return fail(key, "must be from 0 to 3600 seconds, got " + v.dump());
+    out = d;
+    return true;
+}
+
 bool ProfileReaderBase::share(const std::string& key, const Json& v, double& out) {
     double d = 0.0;
     if (!number(key, v, d)) return false;

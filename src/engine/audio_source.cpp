@@ -28,6 +28,10 @@ void AudioSource::PlayOneShot(std::string_view clipName, float volumeScale) {
     world().audio().playOneShot(clipName, transform().position(), s);
 }
 
+void AudioSource::prepareClip() {
+    if (!clip.empty()) world().audio().library().find(clip);
+}
+
 void AudioSource::PlayClipAtPoint(World& world, std::string_view clipName, Vec3 position, float volume) {
     audio::OneShotSettings s;
     s.volume = volume;

@@ -40,6 +40,8 @@ public:
     // with its settings and its volume times `volumeScale`. The one-shot carries on when
     // the source is disabled or destroyed (a collected balloon, a picked-up coin).
     void PlayOneShot(std::string_view clipName, float volumeScale = 1.0f);
+    // Makes `clip` in the library now (as a scene is read), so its first play costs nothing.
+    void prepareClip();
     // A clip played once at a point of the world, on its own.
     static void PlayClipAtPoint(World& world, std::string_view clipName, Vec3 position, float volume = 1.0f);
     // Seconds into the clip (as far as the mixer has played it).

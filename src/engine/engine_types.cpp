@@ -97,7 +97,13 @@ void registerUiTypes(TypeRegistry& r) {
 
 void registerAudioTypes(TypeRegistry& r) {
     r.add<AudioSource>("AudioSource")
-        .field("clip", &AudioSource::clip)
+        // The clip is made as the scene is read, for sources that go live only later too (a
+        // win's fanfare): no sound of an event is made in flight.
+        .property<std::string>("clip",
+                               [](AudioSource& a, const std::string& v) {
+                                   a.clip = v;
+                                   a.prepareClip();
+                               })
         .custom("volume", "number from 0 to 1",
                 [](AudioSource& a, const Json& j, FieldContext& ctx) {
                     return numberWithin(a.volume, j, ctx, 0.0f, 1.0f, "from 0 to 1");

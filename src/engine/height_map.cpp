@@ -8,9 +8,13 @@
 namespace sky {
 
 bool HeightMap::load(const std::string& file, std::string& error) {
+    const std::string limit = std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
     std::string text;  // a regular file of at most the largest map's size, never a device or FIFO
-    if (!readDataFile(file, text, error, size_t{8192} * 8192 * 2 + 4096)) {
+    const size_t largest = size_t(kMaxSide) * size_t(kMaxSide) * 2 + 4096;
+    if (!readDataFile(file, text, error, largest)) {
         error = "cannot open height map " + error;
+        if (error.find("is larger than") != std::string::npos)
+            error += ", more than a map of " + limit + " pixels (the most a phone can hold)";
         return false;
     }
     std::istringstream in(std::move(text));
@@ -32,7 +36,12 @@ bool HeightMap::load(const std::string& file, std::string& error) {
         error = "height map " + file + " is not a binary PGM (P5) file";
         return false;
     }
-    if (w < 1 || h < 1 || w > 8192 || h > 8192 || maxValue < 1 || maxValue > 65535) {
+    if (w > kMaxSide || h > kMaxSide) {
+        error = "height map " + file + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; the game takes at most " + limit + " (the most a phone can hold)";
+        return false;
+    }
+    if (w < 1 || h < 1 || maxValue < 1 || maxValue > 65535) {
         error = "height map " + file + " has an unusable size or depth";
         return false;
     }

@@ -17,6 +17,45 @@ bool isObjectKey(std::string_view key) {
 constexpr int kMaxTemplateDepth = 16;
 constexpr int kMaxChildDepth = 64;           // objects inside objects; real scenes use a handful
 constexpr size_t kMaxSceneObjects = 200000;  // after templates are expanded
+// What the copies made by template uses may cost in memory, counted at each use: the
+// largest shipped scene expands to well under 1 MiB.
+constexpr size_t kMaxExpandedBytes = size_t{32} << 20;
+constexpr size_t kMaxNameBytes = 256;      // object names, tags and template names
+constexpr size_t kMaxListedProblems = 50;  // per file; then one line says how many more
+constexpr size_t kShownBytes = 80;         // of a value quoted in a message
+constexpr size_t kMaxPathBytes = 300;      // of an object path in a message
+constexpr size_t kMaxMessageBytes = 400;
+
+// `text` cut to at most `limit` bytes on a character boundary, with "..." when cut.
+std::string cut(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+// A value quoted in a message: names and keys may be huge.
+std::string shown(std::string_view value) { return cut(value, kShownBytes); }
+
+// An object's name for the paths in messages.
+std::string pathName(const Json& node) {
+    if (!node.is_object()) return "?";
+    const auto it = node.find("name");
+    return it != node.end() && it->is_string() ? cut(it->get_ref<const std::string&>(), kShownBytes) : "?";
+}
+
+// About what a JSON value holds in memory: each value, each object entry and its key, and
+// the characters of its strings.
+size_t jsonBytes(const Json& j) {
+    size_t n = sizeof(Json);
+    if (j.is_string()) {
+        n += j.get_ref<const std::string&>().size();
+    } else if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) n += 64 + it.key().size() + jsonBytes(it.value());
+    } else if (j.is_array()) {
+        for (const Json& e : j) n += jsonBytes(e);
+    }
+    return n;
+}
 
 // Every number of an array must fit a float: 1e39 would otherwise be infinity.
 bool isFloatArray(const Json& j) {
@@ -144,7 +183,12 @@ SceneLoader::SceneLoader(World& world, std::filesystem::path contentDir)
     : world_(world), contentDir_(std::move(contentDir)) {}
 
 void SceneLoader::problem(const std::string& path, const std::string& message) {
-    problems_->push_back({fileLabel_, path, message});
+    if (listedProblems_ >= kMaxListedProblems) {
+        ++unlistedProblems_;
+        return;
+    }
+    ++listedProblems_;
+    problems_->push_back({fileLabel_, cut(path, kMaxPathBytes), cut(message, kMaxMessageBytes)});
 }
 
 bool SceneLoader::parseFile(const std::filesystem::path& file, Json& out,
@@ -180,6 +224,17 @@ const Json* SceneLoader::findTemplate(const std::string& name) {
     return &loadedTemplates_.back().second;
 }
 
+// False once template copies would cost more memory than any real scene's, said once.
+bool SceneLoader::countBytes(size_t n, const std::string& path) {
+    const bool within = expandedBytes_ <= kMaxExpandedBytes;
+    expandedBytes_ += n;
+    if (expandedBytes_ <= kMaxExpandedBytes) return true;
+    if (within)
+        problem(path, "the scene's templates expand to more than " + std::to_string(kMaxExpandedBytes >> 20) +
+                          " MiB (each use copies its template)");
+    return false;
+}
+
 // False once the scene holds more objects than any real one, said once.
 bool SceneLoader::countObjects(size_t n, const std::string& path) {
     const bool within = expandedObjects_ <= kMaxSceneObjects;
@@ -202,17 +257,23 @@ void SceneLoader::expand(Json& node, const std::string& path, int depth) {
         const ExpandedTemplate* base = nullptr;
         if (!t.is_string()) {
             problem(path, "template must be a template name");
+        } else if (t.get_ref<const std::string&>().size() > kMaxNameBytes) {
+            problem(path, "unknown template '" + shown(t.get_ref<const std::string&>()) +
+                              "': a template name is at most " + std::to_string(kMaxNameBytes) + " bytes");
         } else if (depth > kMaxTemplateDepth ||
                    std::find(templateStack_.begin(), templateStack_.end(), t.get<std::string>()) !=
                        templateStack_.end()) {
-            problem(path, "template '" + t.get<std::string>() + "' uses itself");
+            problem(path, "template '" + shown(t.get_ref<const std::string&>()) + "' uses itself");
         } else if ((base = expandedTemplate(t.get<std::string>(), path, depth))) {
             // A template used again still adds its objects: a scene cannot grow past the
             // limit by reusing one.
-            if (!base->json.is_object()) problem(path, "template '" + t.get<std::string>() + "' is not an object");
-            else if (countObjects(base->objects, path)) node = merge(base->json, std::move(node));
+            // Its bytes too, before the copy is made.
+            if (!base->json.is_object())
+                problem(path, "template '" + shown(t.get_ref<const std::string&>()) + "' is not an object");
+            else if (countObjects(base->objects, path) && countBytes(base->bytes, path))
+                node = merge(base->json, std::move(node));
         } else {
-            problem(path, "unknown template '" + t.get<std::string>() + "'");
+            problem(path, "unknown template '" + shown(t.get_ref<const std::string&>()) + "'");
         }
         node.erase("template");
     }
@@ -223,11 +284,7 @@ void SceneLoader::expand(Json& node, const std::string& path, int depth) {
             return;
         }
         ++childDepth_;
-        for (auto& child : node["children"]) {
-            std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
-                                   ? child["name"].get<std::string>() : "?";
-            expand(child, path + "/" + name, depth);
-        }
+        for (auto& child : node["children"]) expand(child, path + "/" + pathName(child), depth);
         --childDepth_;
     }
 }
@@ -241,8 +298,9 @@ const SceneLoader::ExpandedTemplate* SceneLoader::expandedTemplate(const std::st
         if (e.name == name && e.depth >= depth) return &e;
     const Json* base = findTemplate(name);
     if (!base) return nullptr;
-    const size_t problemsBefore = problems_->size();
+    const size_t problemsBefore = problems_->size() + unlistedProblems_;
     const size_t objectsBefore = expandedObjects_;
+    const size_t bytesBefore = expandedBytes_;
     templateStack_.push_back(name);
     Json expanded = *base;
     expand(expanded, path, depth + 1);
@@ -250,11 +308,13 @@ const SceneLoader::ExpandedTemplate* SceneLoader::expandedTemplate(const std::st
     // Its objects are counted where it is used, not where it was worked out.
     const size_t objects = expandedObjects_ - objectsBefore;
     expandedObjects_ = objectsBefore;
-    if (problems_->size() != problemsBefore) {
-        scratchTemplate_ = {name, depth, std::move(expanded), objects};
+    expandedBytes_ = bytesBefore;
+    const size_t bytes = jsonBytes(expanded);
+    if (problems_->size() + unlistedProblems_ != problemsBefore) {
+        scratchTemplate_ = {name, depth, std::move(expanded), objects, bytes};
         return &scratchTemplate_;
     }
-    expandedTemplates_.push_back({name, depth, std::move(expanded), objects});
+    expandedTemplates_.push_back({name, depth, std::move(expanded), objects, bytes});
     return &expandedTemplates_.back();
 }
 
@@ -264,12 +324,16 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
         return;
     }
     for (auto it = node.begin(); it != node.end(); ++it)
-        if (!isObjectKey(it.key())) problem(path, "unknown key '" + it.key() + "'");
+        if (!isObjectKey(it.key())) problem(path, "unknown key '" + shown(it.key()) + "'");
     if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
         problem(path, "an object needs a non-empty name");
+    else if (node["name"].get_ref<const std::string&>().size() > kMaxNameBytes)
+        problem(path, "an object name is longer than " + std::to_string(kMaxNameBytes) + " bytes");
     else if (node["name"].get<std::string>().find('/') != std::string::npos)
         problem(path, "an object name may not contain '/'");
     if (node.contains("tag") && !node["tag"].is_string()) problem(path, "tag must be a string");
+    else if (node.contains("tag") && node["tag"].get_ref<const std::string&>().size() > kMaxNameBytes)
+        problem(path, "a tag is longer than " + std::to_string(kMaxNameBytes) + " bytes");
     if (node.contains("active") && !node["active"].is_boolean()) problem(path, "active must be true or false");
     if (node.contains("position") && !isNumberArray(node["position"], 3))
         problem(path, "position must be an array of 3 numbers");
@@ -294,7 +358,7 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
                     problem(path, "a component needs a type");
                 else if (const TypeInfo* type = TypeRegistry::global().find(c["type"].get_ref<const std::string&>());
                          !type || !type->create)
-                    problem(path, "unknown component type '" + c["type"].get<std::string>() + "'");
+                    problem(path, "unknown component type '" + shown(c["type"].get_ref<const std::string&>()) + "'");
                 else if (c.contains("enabled") && !c["enabled"].is_boolean())
                     problem(path, c["type"].get<std::string>() + ": enabled must be true or false");
             }
@@ -302,11 +366,7 @@ void SceneLoader::checkStructure(const Json& node, const std::string& path) {
     if (node.contains("children")) {
         if (!node["children"].is_array()) problem(path, "children must be an array");
         else
-            for (auto& child : node["children"]) {
-                std::string name = child.is_object() && child.contains("name") && child["name"].is_string()
-                                       ? child["name"].get<std::string>() : "?";
-                checkStructure(child, path + "/" + name);
-            }
+            for (auto& child : node["children"]) checkStructure(child, path + "/" + pathName(child));
     }
 }
 
@@ -354,6 +414,15 @@ GameObject* SceneLoader::buildObject(const Json& node, GameObject* parent, const
 
 bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
                         std::vector<SceneProblem>& problems) {
+    listedProblems_ = unlistedProblems_ = 0;
+    expandedObjects_ = expandedBytes_ = 0;
+    const bool built = buildFile(file, scene, problems);
+    if (unlistedProblems_ > 0)
+        problems.push_back({fileLabel_, "", "and " + std::to_string(unlistedProblems_) + " more problems"});
+    return built;
+}
+
+bool SceneLoader::buildFile(const std::filesystem::path& file, Scene& scene, std::vector<SceneProblem>& problems) {
     problems_ = &problems;
     const size_t firstProblem = problems.size();
     std::error_code ec;
@@ -382,16 +451,8 @@ bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
         return false;
     }
     auto expanded = std::make_unique<Json>(std::move(doc["objects"]));
-    for (Json& node : *expanded) {
-        std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
-                               ? node["name"].get<std::string>() : "?";
-        expand(node, name, 0);
-    }
-    for (const Json& node : *expanded) {
-        std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
-                               ? node["name"].get<std::string>() : "?";
-        checkStructure(node, name);
-    }
+    for (Json& node : *expanded) expand(node, pathName(node), 0);
+    for (const Json& node : *expanded) checkStructure(node, pathName(node));
     if (problems.size() > firstProblem) return false;
 
     std::vector<GameObject*> roots;
@@ -399,9 +460,7 @@ bool SceneLoader::build(const std::filesystem::path& file, Scene& scene,
         roots.push_back(buildObject(node, nullptr, node["name"].get<std::string>(), scene));
 
     // Fields last, so that references may point anywhere in the scene.
-    LoadContext ctx(world_, scene, roots, contentDir_, [this](const std::string& m) {
-        problems_->push_back({fileLabel_, currentPath_, m});
-    });
+    LoadContext ctx(world_, scene, roots, contentDir_, [this](const std::string& m) { problem(currentPath_, m); });
     for (auto& pf : fields_) {
         currentPath_ = pf.path;
         const std::string& typeName = pf.component->type_->name;

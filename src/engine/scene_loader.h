@@ -48,6 +48,7 @@ private:
         int depth;
         Json json;
         size_t objects;  // the objects it holds, counted again at each use
+        size_t bytes;    // about what a copy of it holds in memory, counted again at each use
     };
     const ExpandedTemplate* expandedTemplate(const std::string& name, const std::string& path, int depth);
     std::deque<ExpandedTemplate> expandedTemplates_;  // stable addresses
@@ -56,6 +57,11 @@ private:
     int childDepth_ = 0;           // while expanding: how deep in `children` we are
     size_t expandedObjects_ = 0;   // objects expanded so far, templates included
     bool countObjects(size_t n, const std::string& path);
+    size_t expandedBytes_ = 0;     // memory of the copies template uses made so far
+    bool countBytes(size_t n, const std::string& path);
+    size_t listedProblems_ = 0;    // of this file; past a limit the rest are only counted
+    size_t unlistedProblems_ = 0;
+    bool buildFile(const std::filesystem::path& file, Scene& scene, std::vector<SceneProblem>& problems);
     std::vector<SceneProblem>* problems_ = nullptr;
     std::vector<GameObject*> built_;
     struct PendingFields {

@@ -190,5 +190,73 @@ TEST(SceneFiles, EveryProblemOfAFileIsListed) {
     EXPECT_EQ(problems.size(), 3u);
 }
 
+// Long names and many problems stay small in the messages: values are cut, paths too, and
+// past a number of problems the rest are counted in one line.
+TEST(SceneFiles, LongValuesAndManyProblemsMakeShortMessages) {
+    const std::string huge(20000, 'n');
+    struct Case {
+        const char* name;
+        std::string scene;
+        std::string message;  // the first problem holds it
+        size_t problems;
+    };
+    std::string manyKeys = R"({"name": "A")";
+    for (int i = 0; i < 120; ++i) manyKeys += ", \"k" + std::to_string(i) + "\": 1";
+    manyKeys += "}";
+    const std::vector<Case> cases = {
+        {"an object name past 256 bytes", R"({"objects": [{"name": ")" + std::string(257, 'x') + R"("}]})",
+         "an object name is longer than 256 bytes", 1},
+        {"a tag past 256 bytes", R"({"objects": [{"name": "A", "tag": ")" + huge + R"("}]})",
+         "a tag is longer than 256 bytes", 1},
+        {"a huge unknown template name", R"({"objects": [{"name": "A", "template": ")" + huge + R"("}]})",
+         "unknown template 'nnn", 1},
+        {"a huge name over a bad child", R"({"objects": [{"name": ")" + huge + R"(", "children": [{"name": "B", "x": 1}]}]})",
+         "an object name is longer than 256 bytes", 2},
+        {"a huge unknown key", R"({"objects": [{"name": "A", ")" + huge + R"(": 1}]})", "unknown key 'nnn", 1},
+        {"a huge component type", R"({"objects": [{"name": "A", "components": [{"type": ")" + huge + R"("}]}]})",
+         "unknown component type 'nnn", 1},
+        {"more problems than are listed", R"({"objects": [)" + manyKeys + "]}", "unknown key 'k0'", 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentFolder folder;
+        folder.write("scenes/main.json", c.scene);
+        const auto problems = SceneLoader::check(folder.dir / "scenes" / "main.json", folder.dir);
+        ASSERT_EQ(problems.size(), c.problems);
+        EXPECT_NE(problems.front().text().find(c.message), std::string::npos) << problems.front().text();
+        for (const SceneProblem& p : problems) EXPECT_LT(p.text().size(), 1000u) << p.text().substr(0, 300);
+    }
+    ContentFolder folder;
+    folder.write("scenes/main.json", R"({"objects": [)" + manyKeys + "]}");
+    const auto problems = SceneLoader::check(folder.dir / "scenes" / "main.json", folder.dir);
+    EXPECT_EQ(problems.back().message, "and 70 more problems");
+}
+
+// Each use of a template counts what its copy costs, so a small file cannot fan out into
+// gigabytes: a label of 20 KB used 10 x 10 x 10 times by each of two objects would copy
+// 40 MB; it is refused at the budget, and one object fewer fits.
+TEST(SceneFiles, TemplateFanOutIsHeldToAMemoryBudget) {
+    auto uses = [](const char* name, const char* of) {
+        std::string t = std::string(R"({"name": ")") + name + R"(", "children": [)";
+        for (int i = 0; i < 10; ++i) t += std::string(i ? ", " : "") + R"({"template": ")" + of + R"("})";
+        return t + "]}";
+    };
+    const std::string templates = R"({"Label": {"name": "Label", "components": [{"type": "Text", "text": ")" +
+                                  std::string(20000, 'w') + R"("}]}, "Ten": )" + uses("Ten", "Label") +
+                                  R"(, "Hundred": )" + uses("Hundred", "Ten") + R"(, "Thousand": )" +
+                                  uses("Thousand", "Hundred") + "}";
+    ContentFolder folder;
+    folder.write("scenes/main.json", R"({"templates": )" + templates + R"(,
+        "objects": [{"name": "A", "template": "Thousand"}, {"name": "B", "template": "Thousand"}]})");
+    const auto problems = SceneLoader::check(folder.dir / "scenes" / "main.json", folder.dir);
+    ASSERT_EQ(problems.size(), 1u) << problems.back().text();
+    EXPECT_EQ(problems.front().text().substr(problems.front().text().find(": ") + 2),
+              "B: the scene's templates expand to more than 32 MiB (each use copies its template)");
+    ContentFolder fits;
+    fits.write("scenes/main.json", R"({"templates": )" + templates + R"(, "objects": [{"name": "A", "template": "Thousand"}]})");
+    const auto none = SceneLoader::check(fits.dir / "scenes" / "main.json", fits.dir);
+    EXPECT_TRUE(none.empty()) << none.front().text();
+}
+
 }  // namespace
 }  // namespace sky

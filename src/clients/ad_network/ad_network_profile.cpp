@@ -1,8 +1,6 @@
 #include "clients/ad_network/ad_network_profile.h"
 
 #include <algorithm>
-#include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "clients/profile_reader.h"
@@ -38,30 +36,23 @@ public:
     Reader(AdNetworkSettings& s, std::string& problem) : ProfileReaderBase(problem), s_(s) {}
 
     bool read(const Json& root) {
-        if (!root.is_object()) return fail("", "the profile must be a JSON object");
-        const std::map<std::string, std::function<bool(const Json&)>> keys = {
-            {"startLatency", [&](const Json& v) { return seconds("startLatency", v, s_.startLatency, false); }},
-            {"fillRate", [&](const Json& v) { return share("fillRate", v, s_.fillRate); }},
-            {"loadLatency", [&](const Json& v) { return seconds("loadLatency", v, s_.loadLatency, false); }},
-            {"loadLatencyJitter",
-             [&](const Json& v) { return seconds("loadLatencyJitter", v, s_.loadLatencyJitter, false); }},
-            {"adLength", [&](const Json& v) { return adLengths(v); }},
-            {"autoClose", [&](const Json& v) { return flag("autoClose", v, s_.autoClose); }},
-            {"appOpenExpiryHours",
-             [&](const Json& v) { return seconds("appOpenExpiryHours", v, s_.appOpenExpiryHours, true); }},
-            {"eventsOnMainThread", [&](const Json& v) { return flag("eventsOnMainThread", v, s_.eventsOnMainThread); }},
-            {"waitForDelivery", [&](const Json& v) { return flag("waitForDelivery", v, s_.waitForDelivery); }},
-            {"loadScript", [&](const Json& v) { return loadScript(v); }},
-            {"throwOn", [&](const Json& v) { return throwOn(v); }},
+        using S = AdNetworkSettings;
+        using Key = ProfileKey<Reader, S>;
+        static const Key keys[] = {
+            Key::seconds("startLatency", &S::startLatency),
+            Key::share("fillRate", &S::fillRate),
+            Key::seconds("loadLatency", &S::loadLatency),
+            Key::seconds("loadLatencyJitter", &S::loadLatencyJitter),
+            Key::own("adLength", &Reader::adLengths),
+            Key::flag("autoClose", &S::autoClose),
+            Key::positiveSeconds("appOpenExpiryHours", &S::appOpenExpiryHours),
+            Key::flag("eventsOnMainThread", &S::eventsOnMainThread),
+            Key::flag("waitForDelivery", &S::waitForDelivery),
+            Key::own("loadScript", &Reader::loadScript),
+            Key::own("throwOn", &Reader::throwOn),
         };
         // Every key is checked, so that one message names each bad one.
-        bool ok = true;
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            auto known = keys.find(it.key());
-            if (known == keys.end()) ok = fail(it.key(), "unknown key") && ok;
-            else ok = known->second(it.value()) && ok;
-        }
-        return ok;
+        return readKeys(*this, s_, root, keys, true);
     }
 
 private:

@@ -158,16 +158,23 @@ struct SimulatedAdNetwork::Banner final : BannerView, std::enable_shared_from_th
     uint64_t generation = 0;
 };
 
-// Interstitial and rewarded ads: loaded per object, shown once.
-struct SimulatedAdNetwork::Interstitial final : InterstitialAd, std::enable_shared_from_this<Interstitial> {
-    Interstitial(SimulatedAdNetwork* o, std::string unit) : owner(o), alive(o->alive_) { state.adUnitId = std::move(unit); }
+// Interstitial and rewarded ads: loaded per object, shown once. One shape for both; each
+// format keeps its own calls ("interstitial.load", "rewarded.show", ...), recorded events
+// and the events of its interface, and says what a refused show and a close raise.
+template <class Ad, class Self>
+struct SimulatedAdNetwork::SingleUseAd : Ad, std::enable_shared_from_this<Self> {
+    SingleUseAd(SimulatedAdNetwork* o, std::string unit, AdNetworkFormat f, const char* name)
+        : owner(o), alive(o->alive_), format(f), loadCall(std::string(name) + ".load"),
+          showCall(std::string(name) + ".show") {
+        state.adUnitId = std::move(unit);
+    }
     void LoadAd(const AdRequest&) override {
         if (!*alive) return;
-        owner->loadSingleUse(AdNetworkFormat::Interstitial, "interstitial.load", state, shared_from_this(),
-                             [self = shared_from_this()](const std::optional<AdError>& error) {
-                                 if (error) self->OnAdFailedToLoad.raise(*error);
-                                 else self->OnAdLoaded.raise();
-                             });
+        auto self = this->shared_from_this();
+        owner->loadSingleUse(format, loadCall.c_str(), state, self, [self](const std::optional<AdError>& error) {
+            if (error) self->OnAdFailedToLoad.raise(*error);
+            else self->OnAdLoaded.raise();
+        });
     }
     bool IsLoaded() const override {
         if (!*alive) return false;
@@ -176,61 +183,44 @@ struct SimulatedAdNetwork::Interstitial final : InterstitialAd, std::enable_shar
     }
     void Show() override {
         if (!*alive) return;
-        owner->maybeThrow("interstitial.show");
+        owner->maybeThrow(showCall);
         std::lock_guard lock(owner->mutex_);
-        owner->note("interstitial.show " + state.adUnitId);
-        if (state.used || !state.loaded) return;  // nothing to show: the format reports nothing
-        auto self = shared_from_this();
-        if (!owner->showFullScreen(AdNetworkFormat::Interstitial, state.adUnitId, [self] { self->OnAdOpening.raise(); },
-                                   [self](bool) { self->OnAdClosed.raise(); }))
-            return;
-        state.used = true;
-        state.loaded = false;
-    }
-    SimulatedAdNetwork* owner;
-    std::shared_ptr<std::atomic<bool>> alive;
-    SingleUseState state;
-};
-
-struct SimulatedAdNetwork::Rewarded final : RewardedAd, std::enable_shared_from_this<Rewarded> {
-    Rewarded(SimulatedAdNetwork* o, std::string unit) : owner(o), alive(o->alive_) { state.adUnitId = std::move(unit); }
-    void LoadAd(const AdRequest&) override {
-        if (!*alive) return;
-        owner->loadSingleUse(AdNetworkFormat::Rewarded, "rewarded.load", state, shared_from_this(),
-                             [self = shared_from_this()](const std::optional<AdError>& error) {
-                                 if (error) self->OnAdFailedToLoad.raise(*error);
-                                 else self->OnAdLoaded.raise();
-                             });
-    }
-    bool IsLoaded() const override {
-        if (!*alive) return false;
-        std::lock_guard lock(owner->mutex_);
-        return state.loaded;
-    }
-    void Show() override {
-        if (!*alive) return;
-        owner->maybeThrow("rewarded.show");
-        std::lock_guard lock(owner->mutex_);
-        owner->note("rewarded.show " + state.adUnitId);
-        auto self = shared_from_this();
+        owner->note(showCall + " " + state.adUnitId);
+        auto self = this->shared_from_this();
         std::optional<AdError> refusal;
         if (state.used) {
             refusal = AdError{AdNetworkErrorCode::kAdAlreadyUsed, "The ad has already been shown."};
         } else if (!state.loaded) {
             refusal = AdError{AdNetworkErrorCode::kAdNotReady, "The ad is not ready."};
-        } else if (!owner->showFullScreen(AdNetworkFormat::Rewarded, state.adUnitId,
-                                          [self] { self->OnAdOpening.raise(); },
-                                          [self](bool watched) {
-                                              if (watched) self->OnUserEarnedReward.raise(Reward{"coins", 10.0});
-                                              self->OnAdClosed.raise();
-                                          })) {
+        } else if (!owner->showFullScreen(format, state.adUnitId, [self] { self->OnAdOpening.raise(); },
+                                          [self](bool watched) { self->closed(watched); })) {
             refusal = AdError{AdNetworkErrorCode::kAnotherAdShowing, "Another full-screen ad is showing."};
         } else {
             state.used = true;
             state.loaded = false;
             return;
         }
-        owner->queue_.schedule(owner->now(), true, owner->lane(), [self, e = *refusal](double due) {
+        self->refused(*refusal);  // under the lock
+    }
+    SimulatedAdNetwork* owner;
+    std::shared_ptr<std::atomic<bool>> alive;
+    const AdNetworkFormat format;
+    const std::string loadCall, showCall;
+    SingleUseState state;
+};
+
+struct SimulatedAdNetwork::Interstitial final : SingleUseAd<InterstitialAd, Interstitial> {
+    Interstitial(SimulatedAdNetwork* o, std::string unit)
+        : SingleUseAd(o, std::move(unit), AdNetworkFormat::Interstitial, "interstitial") {}
+    void refused(const AdError&) {}  // nothing to show: the format reports nothing
+    void closed(bool) { OnAdClosed.raise(); }
+};
+
+struct SimulatedAdNetwork::Rewarded final : SingleUseAd<RewardedAd, Rewarded> {
+    Rewarded(SimulatedAdNetwork* o, std::string unit)
+        : SingleUseAd(o, std::move(unit), AdNetworkFormat::Rewarded, "rewarded") {}
+    void refused(const AdError& e) {
+        owner->queue_.schedule(owner->now(), true, owner->lane(), [self = shared_from_this(), e](double due) {
             {
                 std::lock_guard lock(self->owner->mutex_);
                 self->owner->record(due, "rewarded show failed " + std::to_string(e.code), self->state.adUnitId);
@@ -238,9 +228,10 @@ struct SimulatedAdNetwork::Rewarded final : RewardedAd, std::enable_shared_from_
             self->OnAdFailedToShow.raise(e);
         });
     }
-    SimulatedAdNetwork* owner;
-    std::shared_ptr<std::atomic<bool>> alive;
-    SingleUseState state;
+    void closed(bool watched) {
+        if (watched) OnUserEarnedReward.raise(Reward{"coins", 10.0});
+        OnAdClosed.raise();
+    }
 };
 
 struct SimulatedAdNetwork::AppOpen final : AppOpenAd, std::enable_shared_from_this<AppOpen> {

@@ -94,10 +94,14 @@ public:
 
 private:
     struct Banner;
+    template <class Ad, class Self>
+    struct SingleUseAd;
     struct Interstitial;
     struct Rewarded;
     struct AppOpen;
     friend struct Banner;
+    template <class Ad, class Self>
+    friend struct SingleUseAd;
     friend struct Interstitial;
     friend struct Rewarded;
     friend struct AppOpen;

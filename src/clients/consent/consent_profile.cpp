@@ -3,8 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -19,49 +17,28 @@ using Json = nlohmann::json;
 constexpr ConsentStatus kStatuses[] = {ConsentStatus::Unknown, ConsentStatus::NotRequired, ConsentStatus::Required,
                                        ConsentStatus::Obtained};
 
-class ProfileReader {
+class ProfileReader : ProfileReaderBase {
 public:
-    ProfileReader(ConsentSettings& s, std::string& problem) : s_(s), problem_(problem) {}
+    ProfileReader(ConsentSettings& s, std::string& problem) : ProfileReaderBase(problem), s_(s) {}
 
     bool read(const Json& root) {
-        if (!root.is_object()) return fail("", "the profile must be a JSON object");
-        const std::map<std::string, std::function<bool(const Json&)>> keys = {
-            {"geography", [&](const Json& v) { return geography(v); }},
-            {"deviceId", [&](const Json& v) { return deviceId(v); }},
-            {"formAvailable", [&](const Json& v) { return flag("formAvailable", v, s_.formAvailable); }},
-            {"updateLatency", [&](const Json& v) { return seconds("updateLatency", v, s_.updateLatency); }},
-            {"loadLatency", [&](const Json& v) { return seconds("loadLatency", v, s_.loadLatency); }},
-            {"dismissLatency", [&](const Json& v) { return seconds("dismissLatency", v, s_.dismissLatency); }},
-            {"status", [&](const Json& v) { return status(v); }},
-            {"errors", [&](const Json& v) { return errors(v); }},
-            {"reset", [&](const Json& v) { return flag("reset", v, s_.reset); }},
+        using S = ConsentSettings;
+        using Key = ProfileKey<ProfileReader, S>;
+        static const Key keys[] = {
+            Key::own("geography", &ProfileReader::geography),
+            Key::own("deviceId", &ProfileReader::deviceId),
+            Key::flag("formAvailable", &S::formAvailable),
+            Key::secondsUpToAnHour("updateLatency", &S::updateLatency),
+            Key::secondsUpToAnHour("loadLatency", &S::loadLatency),
+            Key::secondsUpToAnHour("dismissLatency", &S::dismissLatency),
+            Key::own("status", &ProfileReader::status),
+            Key::own("errors", &ProfileReader::errors),
+            Key::flag("reset", &S::reset),
         };
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            auto known = keys.find(it.key());
-            if (known == keys.end()) return fail(it.key(), "unknown key");
-            if (!known->second(it.value())) return false;
-        }
-        return true;
+        return readKeys(*this, s_, root, keys, false);
     }
 
 private:
-    bool fail(const std::string& key, const std::string& what) {
-        problem_ = key.empty() ? what : "'" + key + "': " + what;
-        return false;
-    }
-    bool flag(const std::string& key, const Json& v, bool& out) {
-        if (!v.is_boolean()) return fail(key, "expected true or false, got " + v.dump());
-        out = v.get<bool>();
-        return true;
-    }
-    bool seconds(const std::string& key, const Json& v, double& out) {
-        if (!v.is_number()) return fail(key, "expected a number of seconds, got " + v.dump());
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d < 0.0 || d > 3600.0)
-            return fail(key, "must be from 0 to 3600 seconds, got " + v.dump());
-        out = d;
-        return true;
-    }
     bool geography(const Json& v) {
         if (v.is_string() && (v.get<std::string>() == "EEA" || v.get<std::string>() == "other")) {
             s_.inEEA = v.get<std::string>() == "EEA";
@@ -108,7 +85,6 @@ private:
     }
 
     ConsentSettings& s_;
-    std::string& problem_;
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "clients/mediation/mediation_profile.h"
 
 #include <cmath>
-#include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 
 #include "clients/profile_reader.h"
@@ -31,29 +29,24 @@ public:
     ProfileReader(MediationSettings& s, std::string& problem) : ProfileReaderBase(problem), s_(s) {}
 
     bool read(const Json& root) {
-        if (!root.is_object()) return fail("", "the profile must be a JSON object");
-        const std::map<std::string, std::function<bool(const Json&)>> keys = {
-            {"initLatency", [&](const Json& v) { return seconds("initLatency", v, s_.initLatency, false); }},
-            {"initSucceeds", [&](const Json& v) { return flag("initSucceeds", v, s_.initSucceeds); }},
-            {"fillRate", [&](const Json& v) { return share("fillRate", v, s_.fillRate); }},
-            {"loadLatency", [&](const Json& v) { return seconds("loadLatency", v, s_.loadLatency, false); }},
-            {"loadLatencyJitter",
-             [&](const Json& v) { return seconds("loadLatencyJitter", v, s_.loadLatencyJitter, false); }},
-            {"adLength", [&](const Json& v) { return adLengths(v); }},
-            {"autoClose", [&](const Json& v) { return flag("autoClose", v, s_.autoClose); }},
-            {"rewardOrder", [&](const Json& v) { return rewardOrder(v); }},
-            {"eventsOnMainThread", [&](const Json& v) { return flag("eventsOnMainThread", v, s_.eventsOnMainThread); }},
-            {"waitForDelivery", [&](const Json& v) { return flag("waitForDelivery", v, s_.waitForDelivery); }},
-            {"revenueRange", [&](const Json& v) { return revenueRange(v); }},
-            {"unknownRevenueShare", [&](const Json& v) { return share("unknownRevenueShare", v, s_.unknownRevenueShare); }},
-            {"loadScript", [&](const Json& v) { return loadScript(v); }},
+        using S = MediationSettings;
+        using Key = ProfileKey<ProfileReader, S>;
+        static const Key keys[] = {
+            Key::seconds("initLatency", &S::initLatency),
+            Key::flag("initSucceeds", &S::initSucceeds),
+            Key::share("fillRate", &S::fillRate),
+            Key::seconds("loadLatency", &S::loadLatency),
+            Key::seconds("loadLatencyJitter", &S::loadLatencyJitter),
+            Key::own("adLength", &ProfileReader::adLengths),
+            Key::flag("autoClose", &S::autoClose),
+            Key::own("rewardOrder", &ProfileReader::rewardOrder),
+            Key::flag("eventsOnMainThread", &S::eventsOnMainThread),
+            Key::flag("waitForDelivery", &S::waitForDelivery),
+            Key::own("revenueRange", &ProfileReader::revenueRange),
+            Key::share("unknownRevenueShare", &S::unknownRevenueShare),
+            Key::own("loadScript", &ProfileReader::loadScript),
         };
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            auto known = keys.find(it.key());
-            if (known == keys.end()) return fail(it.key(), "unknown key");
-            if (!known->second(it.value())) return false;
-        }
-        return true;
+        return readKeys(*this, s_, root, keys, false);
     }
 
 private:
