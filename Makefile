@@ -52,7 +52,7 @@ test-threads: deps
 	$(call fresh,tsan)
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests sky_engine_tests
-	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*' --gtest_brief=1
+	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*:StoreLock*' --gtest_brief=1
 	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
 
 # Opens the game's window where there is a display; where there is none, flies the
@@ -67,17 +67,11 @@ play: game
 	  $(SKYWARD) --headless --scene flight_test --seconds 20 --script content/scripts/demo_flight.txt; \
 	fi
 
-# The README's pictures, drawn offscreen on the software rasteriser: the menu, and a level
-# of mode 1 in flight under the autopilot (which runs out of time on purpose: exit code 4).
+# The README's gallery, drawn offscreen on the software rasteriser: every screen a player
+# meets, at 640x360 (tools/make_screenshots.sh says which and how).
 SHOTS := docs/screenshots
 screenshots: game
-	@mkdir -p $(SHOTS); data=$$(mktemp -d); \
-	$(SKYWARD) --headless --render 1280x720 --data-dir $$data --script content/scripts/screenshot_menu.txt \
-	    --seconds 11 --screenshot $(SHOTS)/menu.png >/dev/null && \
-	$(SKYWARD) --data-dir $$data prefs set Mode 0 && $(SKYWARD) --data-dir $$data prefs set Level 2 && \
-	{ $(SKYWARD) --headless --render 1280x720 --data-dir $$data --scene AircraftPropeller4Axis --autopilot \
-	    --seconds 9 --screenshot $(SHOTS)/flight.png >/dev/null; rc=$$?; [ $$rc -eq 4 ] || [ $$rc -eq 0 ]; } && \
-	rm -rf $$data && echo "make screenshots: wrote $(SHOTS)/menu.png and $(SHOTS)/flight.png"
+	tools/make_screenshots.sh $(SKYWARD) $(SHOTS)
 
 bench: build
 	build/$(PRESET)/sky_bench

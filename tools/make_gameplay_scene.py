@@ -649,10 +649,12 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                               panel_button("HomeButton", [205, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn"))],
                              PAUSE_PANEL_AT, PAUSE_PANEL_SIZE),
+                # The loader's panel as in the menu: the logo over a bar that fills with its percentage.
                 ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1))],
-                   [ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18))]),
+                   [ui("Logo", at([0.5, 0.62]), [0, 0], [760, 190], [dict(image((1, 1, 1, 1), "logo"), raycastTarget=False)]),
+                    ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18), "bar")]),
                     ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],
-                       [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1]}]),
+                       [{"type": "Image", "fillAmount": 0, "color": [1, 0.8, 0.2, 1], "sprite": "bar"}]),
                     ui("Percent", at([0.5, 0.2]), [0, 130], [500, 170], [label("<size=150>0%</size>", 40)])],
                    active=False),
             ]}
@@ -687,7 +689,8 @@ def progress():
         "pointer": "Canvas/Progress/Pointer", "arrow": "Canvas/Progress/Pointer/Arrow",
         "distance": "Canvas/Progress/Pointer/Distance", "notice": "Canvas/Progress/Notice",
         "flash": "Canvas/Progress/Flash",
-        "blockers": PROGRESS_BLOCKERS, "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
+        "blockers": PROGRESS_BLOCKERS, "keepClear": ["Canvas/Objective"],
+        "wrongWaySign": "Canvas/WrongWay", "waterButton": "Canvas/WaterButton",
         "bursts": ["Feedback/Burst%d" % k for k in (1, 2, 3)],
         "sparkles": ["Feedback/Sparkle%d" % k for k in (1, 2, 3, 4)]}]}
 

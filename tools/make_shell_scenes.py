@@ -15,6 +15,7 @@ Run it again after changing the layout; the outputs are committed.
 """
 import json
 import os
+import re
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "scenes")
 # Mode 1 has its 30 levels; modes 2 to 4 count on without end, and 30 buttons show that.
@@ -185,6 +186,11 @@ def level_button_template():
          "components": [rect([0.5, 0], [0, 22], [36, 36]),
                         {"type": "Image", "color": [0.08, 0.08, 0.12, 0.9], "sprite": "lock"}]},
         dict(label("Label", "Mission", (0.5, 1), (0, -24), size=(170, 40), font=26)),
+        # The level's best result, once won: its stars at the bottom right, clear of the lock
+        # and the check in the middle.
+        {"name": "Stars", "tag": "UI", "active": False, "components": [rect([1, 0], [-38, 22], [54, 18])],
+         "children": [image_node("Star%d" % (k + 1), (0.5, 0.5), ((k - 1) * 18, 0), (18, 18), "star",
+                                 (0.1, 0.1, 0.14, 0.55)) for k in range(3)]},
     ])
     del node["name"]
     return node
@@ -363,7 +369,7 @@ def menu():
              "components": [{"type": "TouchDetector", "Showing_ad": "Canvas/IdleWarning",
                              "fill": "Canvas/IdleWarning/Fill", "text": "Canvas/IdleWarning/Text"}]},
             {"name": "LevelSelection", "tag": "GameController",
-             "components": [{"type": "ZebLevelSelectionManager",
+             "components": [{"type": "LevelStars"}, {"type": "ZebLevelSelectionManager",
                              "Levels": [sel % 1 + "/Level%d" % (i + 1) for i in range(LEVELS_PER_MODE[0])],
                              "Mode2_Levels": [sel % 2 + "/Level%d" % (i + 1) for i in range(LEVELS_PER_MODE[1])],
                              "Mode3_Levels": [sel % 3 + "/Level%d" % (i + 1) for i in range(LEVELS_PER_MODE[2])],
@@ -404,7 +410,8 @@ def menu():
                   "components": [stretch(), {"type": "ShowBanner"}, {"type": "PanelToggle"}],
                   "children": [logo((0.5, 1), (0, -178), (600, 140)),
                                *balance("$0"),
-                               button("PlayButton", [call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0),
+                               button("PlayButton", [call("Menu", "MainMenuHandler.Select_mode", 0),
+                                                     call("Menu", "MainMenuHandler.Play_Btn")], (0.5, 0),
                                       (-135, 200), text="Play"),
                                button("PlanesButton", [call("Menu", "MainMenuHandler.Planes_Btn")], (0.5, 0),
                                       (135, 200), text="Planes"),
@@ -520,6 +527,23 @@ def with_click_sounds(scene):
     return scene
 
 
+NUMBERS = re.compile(r'\[\s+([-0-9.eE,\s]+?)\s+\]')
+FLAT_OBJECT = re.compile(r'\{\n\s*((?:"[^"\n]*": (?:"[^"\n]*"|[-0-9.eEtruefalsn]+|\[[^\[\]\n]*\]),?\n\s*)+)\}')
+
+
+def scene_text(doc):
+    """Indented JSON with a list of numbers, and an object of plain values, on one line each
+    (as tools/make_gameplay_scene.py writes its scene): a diff still shows each object, and
+    the file stays small."""
+    text = json.dumps(doc, indent=1)
+    text = NUMBERS.sub(lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
+    text = FLAT_OBJECT.sub(lambda m: "{" + " ".join(line.strip() for line in m.group(1).strip().split("\n")) + "}",
+                           text)
+    if json.loads(text) != doc:
+        raise SystemExit("the compact scene text does not read back as the scene")
+    return text + "\n"
+
+
 def with_sound_setting(scene):
     """The player's sound switch applies from the first frame of a run that starts here."""
     scene["objects"].insert(0, {"name": "SoundSetting", "tag": "GameController",
@@ -538,8 +562,7 @@ def main():
         os.makedirs(folder, exist_ok=True)
         scene = with_sound_setting(scene)
         with open(os.path.join(folder, name + ".json"), "w") as f:
-            json.dump(scene, f, indent=1)
-            f.write("\n")
+            f.write(scene_text(scene))
 
 
 if __name__ == "__main__":

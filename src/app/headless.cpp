@@ -4,10 +4,10 @@
 // has SDL2 and OpenGL ES), so --screenshot and the script's screenshots have pixels.
 #include "app/headless.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "app/pictures.h"
+#include "app/run_loop.h"
 #include "app/session.h"
 #include "app/stop_signals.h"
 #include "engine/world.h"
@@ -16,13 +16,6 @@ namespace sky {
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
-
-bool writeShot(Pictures& pictures, const std::filesystem::path& file) {
-    std::string error;
-    if (pictures.screenshot(file, error)) return true;
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return false;
-}
 
 }  // namespace
 
@@ -44,27 +37,15 @@ int runHeadless(const Options& options) {
     World& world = session.world();
 
     StopSignals stop;  // after the offscreen window, whose driver puts in handlers of its own
-    int code = 0;
-    bool shotsWritten = true;
-    while (!session.finished(code)) {
-        world.frame(kFrameSeconds);
+    RunLoop loop(session, {}, pictures.get());  // no device: the script is the player
+    while (loop.running()) {
+        loop.frame(kFrameSeconds);
         if (pictures) {
             pictures->draw(world);
-            for (auto& file : session.takeScreenshots()) shotsWritten = writeShot(*pictures, file) && shotsWritten;
-        }
-        if (const int signal = StopSignals::received()) {
-            std::fprintf(stderr, "skyward: stopped by signal %d after frame %llu\n", signal,
-                         static_cast<unsigned long long>(world.time().frameCount));
-            code = StopSignals::exitCode(signal);
-            break;
+            loop.drawn();
         }
     }
-    if (pictures && !options.screenshot.empty()) {
-        if (world.time().frameCount == 0) pictures->draw(world);  // a run of no frames still has a picture
-        shotsWritten = writeShot(*pictures, options.screenshot) && shotsWritten;
-    }
-    code = session.close(code);
-    return code == 0 && !shotsWritten ? 2 : code;
+    return loop.finish(RunLoop::LastPicture::IfNoFrame);
 }
 
 }  // namespace sky

@@ -119,7 +119,6 @@ bool Session::open() {
     if (options_.autopilot)
         pilot_ = std::make_unique<Autopilot>(world, options_.crashTest ? Autopilot::Goal::Crash
                                                                        : Autopilot::Goal::FlyTheRoute);
-    world.setPlatformEvents([this] { beforeFrame(); });
 
     // A run of S seconds is S * 60 frames of 1/60 s in a headless run; a window's frames
     // end at the same moment of unscaled time.
@@ -129,7 +128,6 @@ bool Session::open() {
 }
 
 void Session::beforeFrame() {
-    if (backEndEvents_) backEndEvents_();
     // Client events due by now (ads of both networks, consent answers) reach the game
     // before this frame runs.
     ads_->deliverDue();

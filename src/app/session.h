@@ -3,7 +3,7 @@
 // (ads profile, input script), makes the World, installs the platform clients, loads the
 // build list and the first scene, and does the work before each frame (due ad events, the
 // input script, the autopilot). A back end owns only its loop, window, input and output:
-// it makes a Session, calls world().frame(dt) as its clock says, and asks finished().
+// it makes a Session and runs it with a RunLoop (run_loop.h) as its clock says.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,9 +46,6 @@ public:
     const SessionSettings& settings() const { return settings_; }
     Autopilot* autopilot() { return pilot_.get(); }
 
-    // The back end's own events (window, mouse, keys), fed at the start of each frame right
-    // after the input's edges roll over, before the script and the autopilot.
-    void setBackEndEvents(std::function<void()> events) { backEndEvents_ = std::move(events); }
 
     // After a frame: true when the run should end, with the exit code in `code` (the
     // autopilot's outcome, a quit, or the end of --seconds).
@@ -60,8 +57,12 @@ public:
     // drawing it.
     std::vector<std::filesystem::path> takeScreenshots();
 
-private:
+    // The work before each frame, after the back end's events: client events due by now
+    // (ads of both networks, consent answers), the input script, the autopilot. The run
+    // loop (run_loop.h) calls it.
     void beforeFrame();
+
+private:
 
     Options options_;
     SessionSettings settings_;
@@ -71,7 +72,6 @@ private:
     SimulatedMediation* ads_ = nullptr;
     SimulatedAdNetwork* admob_ = nullptr;
     SimulatedConsent* consent_ = nullptr;
-    std::function<void()> backEndEvents_;
     bool clientsInstalled_ = false;
     double endTime_ = -1.0;  // unscaled seconds; < 0 for no end
     double outcomeAt_ = -1.0;  // unscaled seconds of the autopilot's outcome; < 0 before it

@@ -456,19 +456,28 @@ void World::deliverTriggerEnter(GameObject& receiver, Collider& other) {
 }
 
 void World::frame(float unscaledDt) {
-    const long long allocationsBefore = heapAllocations();
+    startFrame(unscaledDt);
+    if (platformEvents_) platformEvents_();
+    finishFrame();
+}
+
+void World::startFrame(float unscaledDt) {
+    allocationsBefore_ = heapAllocations();
     inFrame_ = true;
     makeCurrent();
     const float dt = std::max(0.0f, unscaledDt);
     ++time_.frameCount;
     time_.unscaledDeltaTime = dt;
     time_.unscaledTime += dt;
-    const double timeBefore = time_.time;
+    timeBefore_ = time_.time;
     time_.deltaTime = std::min(dt, Time::kMaximumDeltaTime) * std::max(0.0f, time_.timeScale);
     time_.time += time_.deltaTime;
 
     input_.beginFrame();
-    if (platformEvents_) platformEvents_();
+}
+
+void World::finishFrame() {
+    const float dt = time_.unscaledDeltaTime;
     // A full-screen ad is up (the platform's events have just put it there or left it):
     // the game is suspended, as a phone suspends an app under one. Only the platform goes
     // on: its clock, its events and its overlays' buttons, and the focus changes it makes
@@ -477,13 +486,13 @@ void World::frame(float unscaledDt) {
     // handed to the main thread wait until the ad has gone.
     time_.suspended = app_.overlays().suspendGame();
     if (time_.suspended) {
-        time_.time = timeBefore;  // game time stands still
+        time_.time = timeBefore_;  // game time stands still
         time_.deltaTime = 0.0f;
         time_.suspendedTime += dt;
         deliverFocusChange();
         ui_->updateOverlays();
         inFrame_ = false;
-        lastFrameAllocations_ = heapAllocations() - allocationsBefore;
+        lastFrameAllocations_ = heapAllocations() - allocationsBefore_;
         return;
     }
     fixedAccumulator_ += time_.deltaTime;
@@ -500,7 +509,7 @@ void World::frame(float unscaledDt) {
     runDestroys();
     scenes_->endOfFrame(dt);
     inFrame_ = false;
-    lastFrameAllocations_ = heapAllocations() - allocationsBefore;
+    lastFrameAllocations_ = heapAllocations() - allocationsBefore_;
 }
 
 void World::deliverFocusChange() {

@@ -89,6 +89,11 @@ public:
     void frame(float unscaledDt);
     // Platform events (input script, window events) for the start of each frame.
     void setPlatformEvents(std::function<void()> events) { platformEvents_ = std::move(events); }
+    // The frame in two halves, for a loop that feeds the platform's events itself between
+    // them (src/app/run_loop.h): startFrame advances the clocks and rolls the input's edges
+    // over; finishFrame runs the rest. frame() is the two with the platform events between.
+    void startFrame(float unscaledDt);
+    void finishFrame();
     bool inFrame() const { return inFrame_; }
     // How many components a frame calls for `hook` (live, started, having it).
     size_t listed(Hook hook) const;
@@ -208,6 +213,8 @@ private:
     double fixedAccumulator_ = 0.0;
     bool inFrame_ = false;
     long long lastFrameAllocations_ = 0;
+    long long allocationsBefore_ = 0;  // at the start of the frame under way
+    double timeBefore_ = 0.0;          // game time at the start of the frame under way
 };
 
 }  // namespace sky

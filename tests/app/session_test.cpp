@@ -1,11 +1,12 @@
-// The session every back end shares: it opens the world the options describe, feeds the
-// back end's events before the script and the autopilot each frame, and says when the run
-// is over and with which exit code.
+// The session every back end shares, run by the back ends' loop: it opens the world the
+// options describe, feeds the back end's events before the script and the autopilot each
+// frame, and says when the run is over and with which exit code.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "app/run_loop.h"
 #include "app/session.h"
 #include "engine/class_flags.h"
 #include "engine/scene_manager.h"
@@ -43,15 +44,16 @@ TEST_F(SessionRun, BackEndEventsComeFirstThenTheScriptAndTheRunEndsOnTime) {
     // The back end sets the throttle every frame; the script's value at 0.25 s lands after
     // it in that frame, and the back end's wins again in the next.
     std::vector<float> seen;
-    session.setBackEndEvents([&] {
+    RunLoop loop(session, [&] {
         seen.push_back(w.input().getAxis("Vertical"));
         w.input().setAxis("Vertical", 1.0f);
     });
-    int code = -1, frames = 0;
-    while (!session.finished(code)) {
-        w.frame(1.0f / 60);
+    int frames = 0;
+    while (loop.running()) {
+        loop.frame(1.0f / 60);
         ++frames;
     }
+    const int code = loop.exitCode();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(frames, 30);
     ASSERT_EQ(seen.size(), 30u);
@@ -107,8 +109,9 @@ TEST_F(SessionRun, TheAutopilotsOutcomeIsTheExitCode) {
     Session session(options, SessionSettings{});
     ASSERT_TRUE(session.open());
     ASSERT_TRUE(session.autopilot());
-    int code = -1;
-    while (!session.finished(code)) session.world().frame(1.0f / 60);
+    RunLoop loop(session, {});
+    while (loop.running()) loop.frame(1.0f / 60);
+    const int code = loop.exitCode();
     EXPECT_EQ(code, 3);  // the fail panel opened
 }
 

@@ -136,3 +136,26 @@ TEST(WinRewards, TheClockReadsMinutesSecondsAndTenths) {
 
 }  // namespace
 }  // namespace sky
+
+namespace sky {
+namespace {
+
+TEST(WinRewards, AWonFlightFliesOnPastTheEdgeWithoutAWarningOrAFail) {
+    const auto data = test::freshTempDir("win-edge");
+    {
+        Win win(data);
+        bool warned = false;
+        for (int k = 0; k < 15 * 60; ++k) {
+            win.w->frame(1.0f / 60);
+            warned = warned || win.shown("Canvas/TurnBack");
+        }
+        EXPECT_FALSE(warned);
+        EXPECT_TRUE(win.shown("Canvas/CompletePanel"));
+        EXPECT_FALSE(win.shown("Canvas/FailPanel"));
+        EXPECT_FALSE(win.shown("Canvas/TurnBack"));
+    }
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace sky

@@ -16,6 +16,7 @@
 #include "app/desktop/desktop_input.h"
 #include "app/desktop/gl_window.h"
 #include "app/headless.h"
+#include "app/run_loop.h"
 #include "app/session.h"
 #include "engine/world.h"
 #ifdef SKY_HAVE_OPENAL
@@ -31,13 +32,6 @@ double displayRate(SDL_Window* window) {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20)
         return mode.refresh_rate;
     return 60.0;
-}
-
-bool writeShot(Pictures& pictures, const std::filesystem::path& file) {
-    std::string error;
-    if (pictures.screenshot(file, error)) return true;
-    std::fprintf(stderr, "skyward: %s\n", error.c_str());
-    return false;
 }
 
 }  // namespace
@@ -89,11 +83,11 @@ int runDesktop(const Options& options) {
         SDL_SetWindowFullscreen(pictures.window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         followSize();
     };
-    session.setBackEndEvents([&] {
+    RunLoop loop(session, [&] {
         input.beginFrame();
         SDL_Event e;
         while (SDL_PollEvent(&e)) input.handle(e);
-    });
+    }, &pictures);
 #ifdef SKY_HAVE_OPENAL
     audio::OpenAlOutput sound;
     if (session.settings().sound) sound.open(world.log());
@@ -108,16 +102,13 @@ int runDesktop(const Options& options) {
     const Uint64 ticksPerFrame =
         static_cast<Uint64>(static_cast<double>(SDL_GetPerformanceFrequency()) / rate);
     Uint64 deadline = SDL_GetPerformanceCounter();
-    int code = 0;
-    bool shotsWritten = true;
-    while (!session.finished(code)) {
-        world.frame(dt);
+    while (loop.running()) {
+        loop.frame(dt);
 #ifdef SKY_HAVE_OPENAL
         sound.pump(world);
 #endif
         pictures.draw(world);
-        for (auto& file : session.takeScreenshots())
-            shotsWritten = writeShot(pictures, file) && shotsWritten;
+        loop.drawn();
         pictures.present();
         deadline += ticksPerFrame;
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -127,13 +118,9 @@ int runDesktop(const Options& options) {
             deadline = now;  // far behind (a slow machine, a drag of the window): start afresh
         }
     }
-    if (!options.screenshot.empty()) {
-        pictures.draw(world);  // the last frame again, read before it is shown
-        shotsWritten = writeShot(pictures, options.screenshot) && shotsWritten;
-    }
+    const int code = loop.finish(RunLoop::LastPicture::Redraw);  // the window has shown its last frame
     world.app().setUrlOpener({});
-    code = session.close(code);
-    return code == 0 && !shotsWritten ? 2 : code;
+    return code;
 }
 
 }  // namespace sky

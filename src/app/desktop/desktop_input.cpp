@@ -11,8 +11,6 @@ namespace sky {
 namespace {
 
 constexpr float kStickDeadZone = 0.15f;
-constexpr int kMouseFinger = 0;
-constexpr int kMaxFingers = 10;
 
 }  // namespace
 
@@ -143,9 +141,9 @@ void DesktopInput::mouseAt(int x, int y) {
     Input& in = world_.input();
     in.setMouse(p, mouseDown_);
     if (mouseDown_)
-        in.beginTouch(kMouseFinger, p);
+        in.beginTouch(kMouseTouch, p);
     else if (touchDown_)
-        in.endTouch(kMouseFinger);
+        in.endTouch(kMouseTouch);
     touchDown_ = mouseDown_;
 }
 
@@ -160,25 +158,16 @@ void DesktopInput::mouseTilt(int x, int y) {
 }
 
 void DesktopInput::finger(const SDL_TouchFingerEvent& f) {
-    // Fingers 1..10; the mouse is 0.
-    int slot = -1, free = -1;
-    for (int i = 0; i < kMaxFingers; ++i) {
-        if (fingerUsed_[i] && fingers_[i] == f.fingerId) slot = i;
-        if (!fingerUsed_[i] && free < 0) free = i;
-    }
-    if (slot < 0) {
-        if (f.type == SDL_FINGERUP || free < 0) return;
-        slot = free;
-        fingerUsed_[slot] = true;
-        fingers_[slot] = f.fingerId;
-    }
+    const bool up = f.type == SDL_FINGERUP;
+    const int touch = up ? fingers_.find(f.fingerId) : fingers_.claim(f.fingerId);
+    if (touch < 0) return;
     const Vec2 p(f.x * static_cast<float>(drawableW_),
                  (1.0f - f.y) * static_cast<float>(drawableH_));
-    if (f.type == SDL_FINGERUP) {
-        world_.input().endTouch(slot + 1);
-        fingerUsed_[slot] = false;
+    if (up) {
+        world_.input().endTouch(touch);
+        fingers_.release(touch);
     } else {
-        world_.input().beginTouch(slot + 1, p);
+        world_.input().beginTouch(touch, p);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/finger_slots.h"
 #include "engine/math.h"
 
 namespace sky {
@@ -58,8 +59,7 @@ private:
     bool mouseUpNext_ = false;
     int mouseX_ = 0, mouseY_ = 0;
     std::vector<std::string> pressedNow_, releaseNext_;
-    std::array<SDL_FingerID, 10> fingers_{};
-    std::array<bool, 10> fingerUsed_{};
+    FingerSlots<SDL_FingerID> fingers_;
     SDL_GameController* controller_ = nullptr;
     float leftTrigger_ = 0.0f, rightTrigger_ = 0.0f;
 };

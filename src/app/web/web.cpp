@@ -36,6 +36,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dump.h"
+#include "app/finger_slots.h"
+#include "app/run_loop.h"
 #include "app/session.h"
 #include "app/web/device_tilt.h"
 #include "engine/audio/openal/openal_output.h"
@@ -52,8 +54,6 @@ namespace sky {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-constexpr int kMouseFinger = 0;
-constexpr int kMaxFingers = 10;
 constexpr double kLongestFrame = 0.1;  // seconds; a longer gap (a stall, a hidden page) counts as this
 constexpr double kMostPixelRatio = 2.0;  // the canvas's drawing buffer per CSS pixel, at most
 
@@ -70,7 +70,8 @@ EM_JS(int, pageScreenAngle, (), {
 
 class Web {
 public:
-    explicit Web(Session& session) : session_(session), world_(session.world()) {}
+    explicit Web(Session& session)
+        : session_(session), world_(session.world()), loop_(session, [this] { feedEvents(); }) {}
 
     bool open(const std::filesystem::path& font, std::string& error) {
         EmscriptenWebGLContextAttributes attrs;
@@ -109,7 +110,6 @@ public:
         world_.app().setUrlOpener([](const std::string& url) {
             if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) pageOpenUrl(url.c_str());
         });
-        session_.setBackEndEvents([this] { feedEvents(); });
         pagePersist();  // what the first scene wrote while it loaded
         return true;
     }
@@ -119,15 +119,14 @@ public:
         const double now = emscripten_get_now() / 1000.0;
         const double dt = last_ < 0.0 ? 1.0 / 60.0 : std::clamp(now - last_, 0.0, kLongestFrame);
         last_ = now;
-        world_.frame(static_cast<float>(dt));
+        loop_.frame(static_cast<float>(dt));
         sound_.pump(world_);
         adaptSceneScale(now - lastDraw_);
         lastDraw_ = now;
         draw();
-        int code = 0;
-        if (!ended_ && session_.finished(code)) {
+        if (!ended_ && !loop_.running()) {
             ended_ = true;  // the autopilot's outcome or a quit: the page goes on showing the game
-            outcome_ = code;
+            outcome_ = loop_.exitCode();
             std::fflush(stdout);
         }
     }
@@ -139,6 +138,7 @@ public:
         j["scene"] = scene ? scene->name : "";
         j["frames"] = world_.time().frameCount;
         j["time"] = world_.time().unscaledTime;
+        j["gameTime"] = world_.time().time;  // stands still while paused or under a full-screen ad
         j["timeScale"] = world_.time().timeScale;
         j["focused"] = world_.app().isFocused();
         j["outcome"] = ended_ ? nlohmann::json(outcome_) : nlohmann::json();
@@ -155,17 +155,25 @@ public:
         j["axes"] = {{"Mouse X", world_.input().getAxis("Mouse X")}, {"Mouse Y", world_.input().getAxis("Mouse Y")}};
         j["touches"] = world_.input().touchCount();
         j["sound"] = {{"open", sound_.isOpen()}, {"buffers", sound_.buffersFilled()}};
-        // What the platform shows over the game (ads, forms), with its buttons where a finger
-        // presses them, in CSS pixels.
+        // What the platform shows over the game (ads, forms): each one's id, whether it covers
+        // the screen and holds the game still, the seconds its countdown has left (-1 for
+        // none: such an ad stays until closed), and its buttons where a finger presses them,
+        // in CSS pixels.
         nlohmann::json overlays = nlohmann::json::array();
         const Vec2 screen(static_cast<float>(width_), static_cast<float>(height_));
         for (const ScreenOverlay& o : world_.app().overlays().items()) {
             nlohmann::json buttons = nlohmann::json::array();
             for (size_t i = 0; i < o.buttons.size(); ++i)
                 buttons.push_back(cssRect(overlayButtonRect(o, static_cast<int>(i), screen), {{"label", o.buttons[i]}}));
-            overlays.push_back({{"kind", o.kind}, {"fullScreen", o.fullScreen}, {"buttons", buttons}});
+            overlays.push_back({{"id", o.id},
+                                {"kind", o.kind},
+                                {"fullScreen", o.fullScreen},
+                                {"suspendsGame", o.suspendsGame},
+                                {"secondsLeft", o.secondsLeft},
+                                {"buttons", buttons}});
         }
         j["overlays"] = overlays;
+        j["suspended"] = world_.time().suspended;  // this frame the game held still under one
         if (flight.contains("plane")) j["plane"] = flight["plane"];
         return j.dump();
     }
@@ -244,18 +252,18 @@ private:
         Input& in = world_.input();
         // A finger's second change waits for the next frame, so that a quick tap is seen
         // down in one frame and up in the next, as the UI expects of any press.
-        std::array<bool, kMaxFingers + 1> changed{};
+        std::array<bool, kFingerTouches + 1> changed{};
         size_t n = 0;
         for (; n < pending_.size() && !changed[pending_[n].finger]; ++n) {
             const Pending& p = pending_[n];
             changed[p.finger] = true;
-            if (p.finger == kMouseFinger) in.setMouse(p.position, p.down);
+            if (p.finger == kMouseTouch) in.setMouse(p.position, p.down);
             if (p.down) in.beginTouch(p.finger, p.position);
             else in.endTouch(p.finger);
         }
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(n));
         // Moves of fingers still down: their latest positions.
-        for (int i = 0; i <= kMaxFingers; ++i)
+        for (int i = 0; i <= kFingerTouches; ++i)
             if (moved_[i] && !changed[i]) {
                 in.beginTouch(i, movedTo_[i]);
                 moved_[i] = false;
@@ -275,19 +283,6 @@ private:
         if (tilt_.available() && !session_.autopilot()) in.setTiltReading(Vec2(tilt_.rollAxis(), tilt_.pitchAxis()));
     }
 
-    // Fingers by the browser's identifiers, in slots 1..10.
-    int slotOf(long identifier, bool claim) {
-        int free = -1;
-        for (int i = 0; i < kMaxFingers; ++i) {
-            if (fingerUsed_[i] && fingers_[i] == identifier) return i + 1;
-            if (!fingerUsed_[i] && free < 0) free = i;
-        }
-        if (!claim || free < 0) return -1;
-        fingerUsed_[free] = true;
-        fingers_[free] = identifier;
-        return free + 1;
-    }
-
     static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
         auto& web = *static_cast<Web*>(self);
         for (int i = 0; i < e->numTouches; ++i) {
@@ -296,20 +291,20 @@ private:
             const Vec2 p = web.toScreen(static_cast<double>(t.targetX), static_cast<double>(t.targetY));
             if (type == EMSCRIPTEN_EVENT_TOUCHEND) web.startSound();
             if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-                const int slot = web.slotOf(t.identifier, true);
+                const int slot = web.fingers_.claim(t.identifier);
                 if (slot > 0) web.pending_.push_back({slot, p, true});
             } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                const int slot = web.slotOf(t.identifier, false);
+                const int slot = web.fingers_.find(t.identifier);
                 if (slot > 0) {
                     web.moved_[slot] = true;
                     web.movedTo_[slot] = p;
                 }
             } else {
-                const int slot = web.slotOf(t.identifier, false);
+                const int slot = web.fingers_.find(t.identifier);
                 if (slot > 0) {
                     web.moved_[slot] = false;
                     web.pending_.push_back({slot, p, false});
-                    web.fingerUsed_[slot - 1] = false;
+                    web.fingers_.release(slot);
                 }
             }
         }
@@ -324,17 +319,17 @@ private:
         if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) web.startSound();
         if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && e->button == 0) {
             web.mouseDown_ = true;
-            web.pending_.push_back({kMouseFinger, p, true});
+            web.pending_.push_back({kMouseTouch, p, true});
         } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && e->button == 0 && web.mouseDown_) {
             web.mouseDown_ = false;
-            web.moved_[kMouseFinger] = false;
-            web.pending_.push_back({kMouseFinger, p, false});
+            web.moved_[kMouseTouch] = false;
+            web.pending_.push_back({kMouseTouch, p, false});
         } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
             web.mouseAt_ = p;
             web.mouseMoved_ = true;
             if (web.mouseDown_) {
-                web.moved_[kMouseFinger] = true;
-                web.movedTo_[kMouseFinger] = p;
+                web.moved_[kMouseTouch] = true;
+                web.movedTo_[kMouseTouch] = p;
             }
         }
         return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
@@ -394,7 +389,7 @@ private:
         web.world_.app().setFocus(!e->hidden);
         if (e->hidden) {
             // The browser stops the frames of a hidden page: the game hears of it now.
-            web.world_.frame(0.0f);
+            web.loop_.frame(0.0f);
         }
         web.last_ = -1.0;  // the time away is no frame
         return EM_FALSE;
@@ -433,11 +428,11 @@ private:
     bool ended_ = false;
     int outcome_ = 0;
     DeviceTilt tilt_;
+    RunLoop loop_;
     std::vector<Pending> pending_;
-    std::array<long, kMaxFingers> fingers_{};
-    std::array<bool, kMaxFingers> fingerUsed_{};
-    std::array<bool, kMaxFingers + 1> moved_{};
-    std::array<Vec2, kMaxFingers + 1> movedTo_{};
+    FingerSlots<long> fingers_;  // the browser's touch identifiers
+    std::array<bool, kFingerTouches + 1> moved_{};
+    std::array<Vec2, kFingerTouches + 1> movedTo_{};
     Vec2 mouseAt_{0.0f};
     bool mouseDown_ = false;
     bool mouseMoved_ = false;

@@ -381,6 +381,21 @@ MeshLibrary::MeshLibrary() {
             const float y = -52.0f + 12.5f * static_cast<float>(k);
             b.box(Vec3(0, y, 0), Vec3(30.3f, 3.2f, 30.3f), glass);
         }
+        // Window columns between the bands, a plinth, a parapet and the plant on the roof.
+        const Color mullion{0.55f, 0.57f, 0.62f, 0.3f}, plant{0.6f, 0.6f, 0.58f, 0.2f};
+        for (int k = -2; k <= 2; ++k) {
+            const float u = 10.0f * static_cast<float>(k);
+            b.box(Vec3(u, 0, 30.4f), Vec3(0.8f, 58.0f, 0.5f), mullion);
+            b.box(Vec3(u, 0, -30.4f), Vec3(0.8f, 58.0f, 0.5f), mullion);
+            b.box(Vec3(30.4f, 0, u), Vec3(0.5f, 58.0f, 0.8f), mullion);
+            b.box(Vec3(-30.4f, 0, u), Vec3(0.5f, 58.0f, 0.8f), mullion);
+        }
+        b.box(Vec3(0, -58.0f, 0), Vec3(32.0f, 2.5f, 32.0f), roof);
+        for (int side = -1; side <= 1; side += 2) {
+            b.box(Vec3(static_cast<float>(side) * 29.5f, 61.2f, 0), Vec3(0.6f, 1.4f, 30.0f), wall);
+            b.box(Vec3(0, 61.2f, static_cast<float>(side) * 29.5f), Vec3(30.0f, 1.4f, 0.6f), wall);
+            b.box(Vec3(static_cast<float>(side) * 20.0f, 62.5f, 16.0f), Vec3(4.0f, 2.5f, 5.0f), plant);
+        }
         b.box(Vec3(0, 62.0f, 0), Vec3(18, 2, 18), roof);
         b.box(Vec3(0, 72.0f, 0), Vec3(0.6f, 10, 0.6f), roof);
         b.ellipsoid(Vec3(0, 82.5f, 0), Vec3(1.4f), Color{1.0f, 0.1f, 0.05f, 0.9f}, 8, 6);

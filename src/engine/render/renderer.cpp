@@ -102,7 +102,7 @@ float hash01(uint32_t a, uint32_t b) {
 // The green of the grass by height in the map (lush low down, darker forest higher up),
 // with a little variation per vertex; the shader lays sand, rock and snow over it.
 Vec3 grassColor(float t, float variation) {
-    const Vec3 grass(0.36f, 0.56f, 0.24f), meadow(0.5f, 0.63f, 0.3f), forest(0.22f, 0.42f, 0.19f), heath(0.42f, 0.45f, 0.28f);
+    const Vec3 grass(0.32f, 0.58f, 0.2f), meadow(0.44f, 0.64f, 0.24f), forest(0.2f, 0.44f, 0.17f), heath(0.38f, 0.47f, 0.25f);
     Vec3 c;
     if (t < 0.3f) c = glm::mix(grass, meadow, t / 0.3f);
     else if (t < 0.6f) c = glm::mix(meadow, forest, (t - 0.3f) / 0.3f);
@@ -299,7 +299,8 @@ struct Renderer::Impl {
     void drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld);
     void useMeshProgram(int kind, const SkyStyle& s, const glm::mat4& viewProj, Vec3 camPos, float time);
     void particleQuads(const ParticleSystem& p, Vec3 camRight, Vec3 camUp);
-    void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f);
+    // u < 0: a flat quad (no round falloff). unfogged: the haze does not reach it (the sun).
+    void billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u = 0.5f, bool unfogged = false);
 };
 
 void Renderer::Impl::release() {
@@ -977,14 +978,15 @@ void Renderer::Impl::drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 ca
     }
 }
 
-void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u) {
+void Renderer::Impl::billboard(Vec3 c, float size, Vec3 right, Vec3 up, Vec4 color, float u, bool unfogged) {
     const uint8_t col[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
     const Vec3 r = right * size, t = up * size;
     const Vec3 p[4] = {c - r - t, c + r - t, c + r + t, c - r + t};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int k : order)
-        billboards.push_back({{p[k].x, p[k].y, p[k].z}, {u < 0.0f ? 0.5f : uv[k][0], u < 0.0f ? 0.5f : uv[k][1]},
+        billboards.push_back({{p[k].x, p[k].y, p[k].z},
+                              {(u < 0.0f ? 0.5f : uv[k][0]) + (unfogged ? 2.0f : 0.0f), u < 0.0f ? 0.5f : uv[k][1]},
                               {col[0], col[1], col[2], col[3]}});
 }
 
@@ -1231,11 +1233,11 @@ void Renderer::Impl::sunGlow(const SkyStyle& s, Vec3 camPos) {
     const Vec3 right = std::abs(sun.y) > 0.99f ? kRight : glm::normalize(glm::cross(kUp, sun));
     const Vec3 up = glm::cross(sun, right);
     const float overcast = 1.0f - clamp01((s.clouds - 0.7f) / 0.3f);
-    billboard(c, far * 0.28f, right, up, Vec4(s.sunColor, 0.22f * overcast));
-    billboard(c, far * 0.09f, right, up, Vec4(s.sunColor, 0.35f * overcast));
+    billboard(c, far * 0.28f, right, up, Vec4(s.sunColor, 0.22f * overcast), 0.5f, true);
+    billboard(c, far * 0.09f, right, up, Vec4(s.sunColor, 0.35f * overcast), 0.5f, true);
     if (s.sunSize > 0.0f)
         billboard(c, far * std::tan(s.sunSize * kDeg2Rad) * 1.6f, right, up,
-                  Vec4(glm::min(s.sunColor * 1.2f + Vec3(0.15f), Vec3(1.0f)), 0.97f * (0.4f + 0.6f * overcast)));
+                  Vec4(glm::min(s.sunColor * 1.2f + Vec3(0.15f), Vec3(1.0f)), 0.97f * (0.4f + 0.6f * overcast)), 0.5f, true);
 }
 
 // Clouds in the world: puffs of soft billboards over a grid of cells that drifts with the

@@ -64,7 +64,7 @@ void main() {
     float up = abs(normalize(vNormal).y);
     float h = w.y - uWaterLevel;
     float sand = 1.0 - smoothstep(1.5, 5.5, h + 3.0 * (aColor.a - 0.5));
-    float rock = smoothstep(0.86, 0.7, up);
+    float rock = smoothstep(0.74, 0.56, up);  // from slopes of about 45 degrees
     float snow = smoothstep(uSnowLine - 25.0, uSnowLine + 25.0, w.y + 30.0 * (aColor.a - 0.5)) * smoothstep(0.55, 0.75, up);
     rock *= 1.0 - snow;
     sand *= 1.0 - rock;
@@ -311,9 +311,11 @@ uniform float uFogDensity;
 uniform vec3 uCamPos;
 out vec4 fragColor;
 void main() {
-    float r = length(vUv - vec2(0.5)) * 2.0;
+    // u beyond 1.5: a quad the haze does not reach (the sun), its u moved by 2.
+    bool unfogged = vUv.x > 1.5;
+    float r = length(vUv - vec2(unfogged ? 2.5 : 0.5, 0.5)) * 2.0;
     float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
-    float fog = 1.0 - exp(-length(uCamPos - vWorld) * uFogDensity);
+    float fog = unfogged ? 0.0 : 1.0 - exp(-length(uCamPos - vWorld) * uFogDensity);
     fragColor = vec4(mix(vColor.rgb, uFogColor, clamp(fog, 0.0, 1.0)), a);
 }
 )";

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_components.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
+#include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
 
 namespace sky {
@@ -53,6 +54,13 @@ void FlightBounds::onFixedUpdate() {
                 transform().setPosition(p);
             }
         }
+        return;
+    }
+    // A won flight flies on past its goal while the win plays out: its edge and its sea no
+    // longer end it (no fail panel over the complete panel).
+    if (DidaHandler::iswin || (outcome && outcome->GameCompletePanel && outcome->GameCompletePanel->activeInHierarchy())) {
+        if (outside()) showWarning(false);
+        outsideFor_ = -1.0f;
         return;
     }
     const Vec3 p = transform().position();

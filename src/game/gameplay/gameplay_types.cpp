@@ -202,6 +202,7 @@ void registerGameplayTypes() {
         .field("notice", &M::notice)
         .field("flash", &M::flash)
         .field("blockers", &M::blockers)
+        .field("keepClear", &M::keepClear)
         .field("wrongWaySign", &M::wrongWaySign)
         .field("waterButton", &M::waterButton)
         .field("bursts", &M::bursts)

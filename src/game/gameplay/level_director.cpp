@@ -154,7 +154,7 @@ const std::vector<Mode2Levels>* DidaHandler::levelsOfMode(int mode) const {
 }
 
 GameObject* DidaHandler::levelObject() const {
-    const int mode = world().store().getInt("Mode", 0);
+    const int mode = saved::Mode.get(world().store());
     if (mode == 0) {
         const size_t i = static_cast<size_t>(std::max(0, currentLevel));
         return i < AllObjectives.size() ? AllObjectives[i].Levelobj.get() : nullptr;

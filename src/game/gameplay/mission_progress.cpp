@@ -245,6 +245,11 @@ void MissionProgress::showPointer(GameObject& plane) {
     }
     at = glm::clamp(at, lo, hi);
     if (std::abs(at.x - centre.x) < kBannerHalfWidth + 60.0f) at.y = std::min(at.y, size.y - kBannerHeight - 60.0f);
+    for (const Ref<GameObject>& box : keepClear)
+        if (GameObject* b = box.get(); b && b->activeInHierarchy()) {
+            const Rect r = uiRectOf(*b);
+            if (at.x > r.min.x - 60.0f && at.x < r.max().x + 60.0f) at.y = std::min(at.y, r.min.y - 90.0f);
+        }
     rect->anchorMin = rect->anchorMax = Vec2(0.0f);
     rect->anchoredPosition = at;
     if (Image* a = arrow.get()) a->rotation = degrees;

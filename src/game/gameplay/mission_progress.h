@@ -31,6 +31,8 @@ public:
     Ref<Image> flash;                 // the screen's glow as a gate is passed
     // Open panels under which none of it makes sense (pause, steering choice, results, loading).
     std::vector<Ref<GameObject>> blockers;
+    // Boxes the pointer keeps below while they show (the objective's text at the start).
+    std::vector<Ref<GameObject>> keepClear;
     // The flight's signs it reacts to: the wrong-way warning and the water button.
     Ref<GameObject> wrongWaySign, waterButton;
     // Effects shown where a balloon bursts and a coin is picked, taken in turn.

@@ -7,6 +7,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/progression/level_selection.h"
+#include "game/progression/level_stars.h"
 #include "game/progression/player_selection.h"
 
 namespace sky {
@@ -58,6 +59,7 @@ void registerProgressionTypes() {
         .op("EnableMenu", &Z::EnableMenuAt)
         .op("Wait", &Z::Wait)
         .op("Bact_To_MainMenu", &Z::Bact_To_MainMenu);
+    r.add<LevelStars>("LevelStars").op("refresh", &LevelStars::refresh);
     r.add<PlaneLivery>("PlaneLivery").field("planeCount", &PlaneLivery::planeCount);
 
     ClassFlags::registerReset(&ZebPlayerSelection::resetClassFlags);
