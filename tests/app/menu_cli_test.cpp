@@ -158,9 +158,12 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
         const char* shut;    // a button that stays locked
     };
     const std::vector<Case> cases = {
-        // Play opens the mode-1 list, but entering the menu saved mode 2.
-        {"11 click Canvas/MainMenu/PlayButton\n11.5 click Canvas/LevelSelection1/UnlockVideo\n", "Mode2_unlocked",
+        // Entering the menu saved mode 2; the Landings list's own button keeps it.
+        {"11 click Canvas/MainMenu/Mode2\n11.5 click Canvas/LevelSelection2/UnlockVideo\n", "Mode2_unlocked",
          "Canvas/LevelSelection2/Level2", "Canvas/LevelSelection1/Level2"},
+        // Play opens the mode-1 list and chooses mode 1, so the video opens a level of that list.
+        {"11 click Canvas/MainMenu/PlayButton\n11.5 click Canvas/LevelSelection1/UnlockVideo\n", "unlocked",
+         "Canvas/LevelSelection1/Level2", "Canvas/LevelSelection2/Level2"},
         {"11 click Canvas/MainMenu/Mode3\n11.5 click Canvas/LevelSelection3/UnlockVideo\n", "Mode3_unlocked",
          "Canvas/LevelSelection3/Level2", "Canvas/LevelSelection2/Level2"},
         {"11 click Canvas/MainMenu/Mode1\n11.5 click Canvas/LevelSelection1/UnlockVideo\n", "unlocked",
@@ -176,6 +179,18 @@ TEST_F(MenuCli, ARewardedLevelGoesToTheSavedModeEvenOnTheModeOnePanel) {
         EXPECT_TRUE(object(std::string(c.opened) + "/Selected")->at("activeSelf").get<bool>()) << c.opened;
         EXPECT_FALSE(object(c.shut)->at("interactable").get<bool>()) << c.shut;
     }
+}
+
+TEST_F(MenuCli, ThePlayButtonsListIsTheModeThatIsFlown) {
+    // The menu's Play shows the Missions list; its Play flies a mission, not the mode the
+    // menu's entry saved (mode 2, whose mini-map would show).
+    Outcome r = play("", "7.5 close-ad\n11 click Canvas/MainMenu/PlayButton\n11.5 click Canvas/LevelSelection1/Play\n", 19);
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(dump["scene"], "AircraftPropeller4Axis");
+    EXPECT_EQ(dump["store"]["Mode"], 0);
+    EXPECT_TRUE(active("Mode1"));
+    EXPECT_FALSE(active("Mode2"));
+    EXPECT_FALSE(active("Canvas/MiniMap"));
 }
 
 // The plane selection screen with eight planes, written by the shell scenes' tool beside the
