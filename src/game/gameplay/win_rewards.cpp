@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio_source.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
@@ -137,6 +138,12 @@ void WinRewards::animate(double now) {
     if (balance != shownBalance_) {
         shownBalance_ = balance;
         if (Text* b = balanceText.get()) b->setText(std::to_string(balance));
+    }
+    // Ten chimes over the count, the last as it lands.
+    const int due = after_ > before_ ? static_cast<int>(t * 10.0f) : 0;
+    if (due > ticks_) {
+        ticks_ = due;
+        if (AudioSource* s = tick.get()) s->PlayOneShot(s->clip, 0.6f);
     }
 }
 
