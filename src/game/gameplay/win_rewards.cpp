@@ -102,7 +102,7 @@ void WinRewards::reward() {
 
     before_ = coinsAtStart_;
     after_ = saved::TotalEarning.get(store);
-    if (Text* t = earnedText.get()) t->setText("+" + std::to_string(std::max(0, after_ - before_)));
+    if (Text* t = earnedText.get()) t->setText("+" + std::to_string(std::max<int64_t>(0, static_cast<int64_t>(after_) - before_)));
     if (Text* t = timeText.get()) t->setText("Time " + clock(tenths));
 
     if (mode_ >= 0 && mode_ <= 3) {
