@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,22 +26,7 @@ struct StopSignal : test::ProgramTest {
     StopSignal() : ProgramTest("stop-signal") {}
 
     // Starts the program with `args`, its error output in DIR/err.txt.
-    pid_t start(const std::vector<std::string>& args) const {
-        const std::string err = (dir / "err.txt").string();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) ::dup2(fd, 2);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, 1);
-            std::vector<char*> argv{const_cast<char*>(test::programPath())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return child;
-    }
+    pid_t start(const std::vector<std::string>& args) const { return test::startProgram(args, dir / "err.txt"); }
 };
 
 TEST_F(StopSignal, ARunStopsCleanlyOnInterruptAndTerminate) {
