@@ -500,7 +500,9 @@ def results():
                             "stars": [panel + "Stars/Star%d" % k for k in (1, 2, 3)],
                             "timeText": panel + "Time", "bestText": panel + "Best",
                             "earnedText": panel + "Earned", "balanceText": panel + "Balance",
-                            "newBest": panel + "NewBest", "celebration": "CameraRig/BestCelebration"}]}
+                            "newBest": panel + "NewBest", "celebration": "CameraRig/BestCelebration",
+                            "tick": "Results"},
+                           {"type": "AudioSource", "clip": "coin", "playOnAwake": False, "volume": 0.7}]}
 
 
 def best_celebration():
