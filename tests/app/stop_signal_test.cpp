@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@ struct StopSignal : test::ProgramTest {
             if (fd >= 0) ::dup2(fd, 2);
             const int null = ::open("/dev/null", O_WRONLY);
             if (null >= 0) ::dup2(null, 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own leaks under --render
             std::vector<char*> argv{const_cast<char*>(test::programPath())};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
