@@ -506,8 +506,8 @@ def results():
 
 
 def best_celebration():
-    return {"name": "BestCelebration", "position": [0, 1, 22], "active": False,
-            "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.8, "count": 64, "duration": 3},
+    return {"name": "BestCelebration", "position": [0, 2, 40], "active": False,
+            "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.6, "count": 96, "duration": 3},
                            {"type": "AudioSource", "clip": "best", "volume": 0.9}]}
 
 

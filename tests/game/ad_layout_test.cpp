@@ -18,17 +18,16 @@
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
 #include "support/ad_clients.h"
+#include "support/screen_shapes.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-constexpr float kFrame = test::kAdFrame;
+using test::overlaps;
+using test::Shape;
 
-// Touching edges share no point a finger could press on both.
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
-}
+constexpr float kFrame = test::kAdFrame;
 
 AdNetworkSettings quickNetwork() {
     AdNetworkSettings s;
@@ -78,13 +77,6 @@ struct AdLayoutRig : test::AdClientsWorld {
         return out;
     }
 };
-
-struct Shape {
-    const char* name;
-    Vec2 screen;
-};
-
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.screen.x << "x" << s.screen.y; }
 
 class AdLayout : public testing::TestWithParam<Shape> {};
 

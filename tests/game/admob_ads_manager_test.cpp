@@ -408,14 +408,7 @@ TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsSho
                 if (l.text.starts_with(c.loadedLine)) return true;
             return false;
         }));
-        ConsentSettings eea;
-        eea.inEEA = true;
-        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
-        SimulatedConsent* consent = owned.get();
-        clients().consent = std::move(owned);
-        rig.afterDeliveries = [&] { consent->deliverDue(); };
-        consent->requestConsentInfoUpdate({}, [](FormResult) {});
-        rig.run(1.0);
+        SimulatedConsent* consent = rig.installConsentInEEA();
         ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
         c.show(m);
         rig.run(1.0);
