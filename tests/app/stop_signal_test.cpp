@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,17 @@ struct StopSignal : test::ProgramTest {
     StopSignal() : ProgramTest("stop-signal") {}
 
     // Starts the program with `args`, its error output in DIR/err.txt.
-    pid_t start(const std::vector<std::string>& args) const { return test::startProgram(args, dir / "err.txt"); }
+    pid_t start(const std::vector<std::string>& args) const {
+        // No leak check of the GL driver under sanitizers (--render), as the other drawing
+        // tests: set for the child only.
+        const char* before = std::getenv("ASAN_OPTIONS");
+        const std::string kept = before ? before : "";
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const pid_t child = test::startProgram(args, dir / "err.txt");
+        if (before) ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+        else ::unsetenv("ASAN_OPTIONS");
+        return child;
+    }
 };
 
 TEST_F(StopSignal, ARunStopsCleanlyOnInterruptAndTerminate) {

@@ -29,15 +29,6 @@ using test::Shape;
 
 constexpr float kFrame = test::kAdFrame;
 
-AdNetworkSettings quickNetwork() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
-    return s;
-}
-
 MediationSettings noFullScreenAds() {
     MediationSettings s;
     s.fillRate = 0.0;  // no full-screen ad comes between the screens
@@ -45,7 +36,7 @@ MediationSettings noFullScreenAds() {
 }
 
 struct AdLayoutRig : test::AdClientsWorld {
-    explicit AdLayoutRig(Vec2 screen) : AdClientsWorld(quickNetwork(), noFullScreenAds()) { w->ui().setScreenSize(screen); }
+    explicit AdLayoutRig(Vec2 screen) : AdClientsWorld(test::steadyNetwork(), noFullScreenAds()) { w->ui().setScreenSize(screen); }
     const ScreenOverlay* overlay(const std::string& kind) {
         for (const ScreenOverlay& o : w->app().overlays().items())
             if (o.kind == kind) return &o;

@@ -31,11 +31,7 @@ using A = AdmobAdsManager;
 constexpr float kFrame = test::kAdFrame;
 
 AdNetworkSettings steady() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    AdNetworkSettings s = test::steadyNetwork();
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 2.0;
@@ -44,11 +40,7 @@ AdNetworkSettings steady() {
 
 // MAX beside the network, for the return-to-game rule's app-open ad.
 MediationSettings quickMediation() {
-    MediationSettings m;
-    m.initLatency = 0.25;
-    m.fillRate = 1.0;
-    m.loadLatency = 0.25;
-    m.loadLatencyJitter = 0.0;
+    MediationSettings m = test::steadyMediation();
     m.appOpenLength = 2.0;
     return m;
 }

@@ -69,11 +69,7 @@ private:
 using test::FrameProbe;
 
 MediationSettings steady() {
-    MediationSettings s;
-    s.initLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    MediationSettings s = test::steadyMediation();
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 2.0;

@@ -18,6 +18,26 @@ namespace sky::test {
 
 constexpr float kAdFrame = 1.0f / 64.0f;  // exact in binary: due times land on frames
 
+// Clients that answer at a steady pace: ready 0.25 s after they start, every request filled
+// 0.25 s later. A test sets the lengths of the ads it shows on top.
+inline AdNetworkSettings steadyNetwork() {
+    AdNetworkSettings s;
+    s.startLatency = 0.25;
+    s.fillRate = 1.0;
+    s.loadLatency = 0.25;
+    s.loadLatencyJitter = 0.0;
+    return s;
+}
+
+inline MediationSettings steadyMediation() {
+    MediationSettings s;
+    s.initLatency = 0.25;
+    s.fillRate = 1.0;
+    s.loadLatency = 0.25;
+    s.loadLatencyJitter = 0.0;
+    return s;
+}
+
 struct AdClientsWorld {
     TestWorld w;
     SimulatedAdNetwork* admob = nullptr;
