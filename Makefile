@@ -52,7 +52,7 @@ test-threads: deps
 	$(call fresh,tsan)
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS) --target sky_tests sky_engine_tests
-	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*' --gtest_brief=1
+	build/tsan/sky_engine_tests --gtest_filter='KeyValueStore*:StoreSharing*:StoreLock*' --gtest_brief=1
 	build/tsan/sky_tests --gtest_filter='Ads*:SimulatedMediation*:SimulatedAnalytics*:GameAnalytics*:SimulatedAdNetwork*:AdmobManager*:AdTriggers*:SimulatedConsent*:ConsentFlow*' --gtest_brief=1
 
 # Opens the game's window where there is a display; where there is none, flies the

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -115,7 +116,7 @@ void BM_BenchSceneFrame(benchmark::State& state) {
 BENCHMARK(BM_BenchSceneFrame)->Args({1280, 720})->Args({640, 360})->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peak memory of a headless `--render 1280x720` run of the program over 10 s of the bench
-// scene (the largest resident size of the child, in MB). Without a wait for each frame the
+// scene (its largest resident size, in MB, as GNU time reports it). Without a wait for each frame the
 // driver queues frames and this climbs by the gigabyte.
 void BM_RenderRunPeakMemory(benchmark::State& state) {
     const BenchContent& content = benchContent();
@@ -123,17 +124,22 @@ void BM_RenderRunPeakMemory(benchmark::State& state) {
         state.SkipWithError(content.error.c_str());
         return;
     }
-    const std::string command = std::string("'") + SKY_BINARY + "' --headless --content '" + content.dir.string() +
+    // GNU time reports the program's own peak (a fork of this process would count the
+    // bench's memory too).
+    const std::filesystem::path report = content.dir / "peak.txt";
+    const std::string command = "/usr/bin/time -f %M -o '" + report.string() + "' '" + std::string(SKY_BINARY) +
+                                "' --headless --content '" + content.dir.string() +
                                 "' --render 1280x720 --seconds 10 >/dev/null 2>&1";
+    double peakKb = 0.0;
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("the --render run failed");
+            state.SkipWithError("the --render run failed (or /usr/bin/time is missing)");
             return;
         }
+        std::ifstream in(report);
+        in >> peakKb;
     }
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);  // the largest child's peak, in KB on Linux
-    state.counters["peak_rss_mb"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_mb"] = peakKb / 1024.0;
 }
 BENCHMARK(BM_RenderRunPeakMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

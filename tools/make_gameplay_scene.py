@@ -501,12 +501,14 @@ def results():
                             "stars": [panel + "Stars/Star%d" % k for k in (1, 2, 3)],
                             "timeText": panel + "Time", "bestText": panel + "Best",
                             "earnedText": panel + "Earned", "balanceText": panel + "Balance",
-                            "newBest": panel + "NewBest", "celebration": "CameraRig/BestCelebration"}]}
+                            "newBest": panel + "NewBest", "celebration": "CameraRig/BestCelebration",
+                            "tick": "Results"},
+                           {"type": "AudioSource", "clip": "coin", "playOnAwake": False, "volume": 0.7}]}
 
 
 def best_celebration():
-    return {"name": "BestCelebration", "position": [0, 1, 22], "active": False,
-            "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.8, "count": 64, "duration": 3},
+    return {"name": "BestCelebration", "position": [0, 2, 40], "active": False,
+            "components": [{"type": "ParticleSystem", "style": "celebration", "size": 0.6, "count": 96, "duration": 3},
                            {"type": "AudioSource", "clip": "best", "volume": 0.9}]}
 
 

@@ -6,8 +6,9 @@
 //   1. the page loads with no console error, the canvas at the device's pixel ratio;
 //   2. the gate passes to the menu; taps on the canvas at the menu buttons open mode 1 and
 //      start level 1 (touch emulation); the first tap starts the sound;
-//   3. the autopilot (?autopilot) flies level 1 to the complete panel; a screenshot in flight
-//      shows sky, terrain and the HUD, and one at the end the complete panel;
+//   3. the autopilot (?autopilot) flies level 1 to the complete panel; screenshots over
+//      several frames of the flight show sky, terrain and the HUD, and one at the end the
+//      complete panel;
 //   4. a reload finds "Level", "unlocked" and "TotalEarning" as the win left them;
 //   5. in level 2, without a sensor the control panel says tilt is unavailable; then
 //      device-orientation events bank the plane the way the desktop's tilt axes (the arrow
@@ -19,6 +20,10 @@
 //   8. turned upright the canvas follows and the page asks to turn the phone; on fresh
 //      profiles: no WebGL2, a program that cannot load, storage refused, the first tap's
 //      request for full screen.
+// Every wait is for a state the page publishes (window.sky), never a fixed sleep: the page
+// runs on wall time on a machine that may be loaded. Full-screen ads (the app-open ad, the
+// interstitials) come on the game's own timers and hold the game still: the test closes
+// them as a player would, or waits out one about to close by itself.
 // Each check prints one line; the exit code is the number of failed checks (2 for a set-up
 // problem). Screenshots go to PAGE_DIR/../web-test/.
 import { spawn } from 'node:child_process';
@@ -66,47 +71,128 @@ function check(name, ok, detail = '') {
   return ok;
 }
 
-async function until(page, what, predicate, arg, timeout) {
-  try {
-    await page.waitForFunction(predicate, arg, { timeout, polling: 100 });
-    return true;
-  } catch (e) {
-    const state = await page.evaluate(() => window.sky && window.sky.state()).catch(() => null);
-    console.log(`  (waited ${timeout / 1000} s for ${what}; state: ${JSON.stringify(state)})`);
-    return false;
+const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
+const state = (page) => page.evaluate(() => window.sky.state());
+const stateOrNull = (page) => page.evaluate(() => window.sky && window.sky.state()).catch(() => null);
+
+// The full-screen ad over the game in a state (the app-open ad, an interstitial; not the
+// consent form, a dialog of the game's own flow), or null.
+const adOf = (s) => (s && s.overlays.find((o) => o.fullScreen && o.kind !== 'consent')) || null;
+
+// Polls the page until `predicate(arg)` holds there (the page runs on wall time: every wait is
+// for a state it publishes, never a fixed sleep). With `ads`, a full-screen ad that comes up
+// meanwhile is dealt with as a player would (closeAds) and the wait goes on.
+async function until(page, what, predicate, arg, timeout, { ads = false, quiet = false } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, arg).catch(() => false)) return true;
+    if (ads && adOf(await stateOrNull(page))) {
+      await closeAds(page);
+      continue;
+    }
+    if (Date.now() > deadline) break;
+    await pause(100);
   }
+  if (!quiet) console.log(`  (waited ${timeout / 1000} s for ${what}; state: ${JSON.stringify(await stateOrNull(page))})`);
+  return false;
 }
 
-const state = (page) => page.evaluate(() => window.sky.state());
 const started = (page, timeout = 60000) =>
   until(page, 'the game to start', () => window.sky && window.sky.started(), null, timeout);
-const inScene = (page, name, timeout) =>
-  until(page, 'the scene ' + name, (n) => window.sky.state().scene === n, name, timeout);
-const shown = (page, path, timeout = 20000) =>
-  until(page, path + ' to show', (p) => { const r = window.sky.rect(p); return !!(r && r.active); }, path, timeout);
+// The scene `name` is up. With `ads`, full-screen ads on the way are closed by touch; without,
+// they are waited out (the gate's wait: the page must not have been touched before the menu).
+const inScene = (page, name, timeout, ads = false) =>
+  until(page, 'the scene ' + name, (n) => window.sky.state().scene === n, name, timeout, { ads });
+const isShown = (path) => { const r = window.sky.rect(path); return !!(r && r.active); };
+const active = async (page, path) => !!(await page.evaluate((p) => window.sky.rect(p), path) || {}).active;
+const levelsShown = () => { const r = window.sky.rect('Canvas/LevelSelection1/Level1'); return !!(r && r.active); };
+// Play has been taken: the loading screen is up, or the level already.
+const loading = () => {
+  const r = window.sky.rect('Canvas/LoadingPanel');
+  return window.sky.state().scene !== 'MainAeroPlane' || !!(r && r.active);
+};
+const shown = (page, path, timeout = 20000) => until(page, path + ' to show', isShown, path, timeout, { ads: true });
+// `n` more frames of the page have run (each one has taken the input that came before it).
+const frames = async (page, n = 3) => {
+  const f0 = (await state(page)).frames;
+  return until(page, n + ' frames', (f) => window.sky.state().frames >= f, f0 + n, 20000);
+};
+// `seconds` more of game time (it stands still while the level is paused or an ad is up).
+const gameSeconds = async (page, seconds) => {
+  const t0 = (await state(page)).gameTime;
+  return until(page, seconds + ' s of game time', (t) => window.sky.state().gameTime >= t, t0 + seconds, 60000 + seconds * 4000);
+};
 
-// A full-screen ad over the game (the app-open ad that greets the menu, an interstitial) is
-// closed by touch first, as a player does before reaching for a control under it.
-async function closeAds(page) {
-  for (let i = 0; i < 20; i++) {
-    const now = await state(page);
-    const ad = now.overlays.find((o) => o.fullScreen && o.kind !== 'consent');
-    if (!ad) return;
-    const close = ad.buttons.find((b) => /close/i.test(b.label));
-    if (close) {
-      console.log(`  closing the ${ad.kind} ad on screen`);
-      await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
+// An ad whose countdown is this close to its end is left to close by itself: a tap on its
+// Close could land on the game's button under it just after it went.
+const SELF_CLOSE_MARGIN = 2.0;  // seconds
+const adGone = (page, id, timeout) =>
+  until(page, 'the ad ' + id + ' to go', (id) => !window.sky.state().overlays.some((o) => o.id === id && o.fullScreen),
+        id, timeout, { quiet: true });
+
+// A full-screen ad over the game is closed by touch first, as a player does before reaching
+// for a control under it: one tap on its Close, then the wait for it to go. One about to
+// close by itself is waited out instead. Returns whether the screen is clear of ads.
+async function closeAds(page, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const ad = adOf(await stateOrNull(page));
+    if (!ad) return true;
+    if (ad.secondsLeft >= 0 && ad.secondsLeft < SELF_CLOSE_MARGIN) {
+      console.log(`  waiting out the ${ad.kind} ad (${ad.secondsLeft.toFixed(1)} s left)`);
+      if (await adGone(page, ad.id, (ad.secondsLeft + 10) * 1000)) continue;
+      console.log(`  the ${ad.kind} ad stayed past its countdown`);
     }
-    await page.waitForTimeout(250);
+    const close = ad.buttons.find((b) => /close/i.test(b.label));
+    if (!close) {
+      await adGone(page, ad.id, 1000);
+      continue;
+    }
+    console.log(`  closing the ${ad.kind} ad on screen (${ad.secondsLeft.toFixed(1)} s left)`);
+    await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
+    if (!(await adGone(page, ad.id, 10000))) console.log(`  the ${ad.kind} ad is still up after its Close`);
   }
+  console.log(`  (ads still up after ${timeout / 1000} s: ${JSON.stringify((await stateOrNull(page) || {}).overlays)})`);
+  return false;
 }
 
-// A finger on the middle of an on-screen control, through the page's touch events.
-async function tap(page, path) {
-  await closeAds(page);
-  const r = await page.evaluate((p) => window.sky.rect(p), path);
-  if (!r || !r.active) throw new Error(path + ' is not on screen');
-  await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+// A finger on the middle of an on-screen control, through the page's touch events, after the
+// ads in the way. With `done` (a predicate in the page) it waits for the tap's effect; if an
+// ad came up and took the tap (one that arrives just then, on a timer of the game's), the
+// player closes it and taps the control again, while it is still there.
+async function tap(page, path, done, timeout = 20000) {
+  for (let attempt = 1; ; attempt++) {
+    await closeAds(page);
+    const r = await page.evaluate((p) => window.sky.rect(p), path);
+    if (!r || !r.active) throw new Error(path + ' is not on screen');
+    await page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+    if (!done) return true;
+    const deadline = Date.now() + timeout;
+    let adCame = false, went = false, cameBack = false;
+    while (Date.now() < deadline) {
+      if (await page.evaluate(done).catch(() => false)) return true;
+      if (adOf(await stateOrNull(page))) {
+        adCame = true;
+        break;
+      }
+      // The control went and is back without the effect (a panel the game put up again).
+      const here = await active(page, path).catch(() => false);
+      if (went && here) {
+        cameBack = true;
+        break;
+      }
+      went = went || !here;
+      await pause(100);
+    }
+    if (!(adCame || cameBack) || attempt >= 3) {
+      console.log(`  (the tap on ${path} had no effect; state: ${JSON.stringify(await stateOrNull(page))})`);
+      return false;
+    }
+    await closeAds(page);
+    if (await page.evaluate(done).catch(() => false)) return true;
+    if (!(await active(page, path))) throw new Error(path + ' went from the screen without its effect');
+    console.log(`  ${adCame ? 'an ad came up over' : 'the game put the control back after'} the tap on ${path}; tapping it again`);
+  }
 }
 
 // The browser's beta and gamma for a phone leant back `lean` degrees from upright and turned
@@ -121,11 +207,13 @@ const tilt = (page, o) => page.evaluate((o) => {
   window.dispatchEvent(new DeviceOrientationEvent('deviceorientation', { alpha: o.alpha, beta: o.beta, gamma: o.gamma }));
 }, o);
 
-// Pixels of a screenshot by kind, in a band of rows (fractions of the height): green ones
-// (grass, hills), light ones that are not green (sky by day or at sunset, clouds), white
-// ones (labels, the HUD's controls), and the band's mean brightness.
+// Pixels of a screenshot by kind, in a band of rows (fractions of the height): the ground's
+// colours (grass, sand, rock in any light: green no weaker than red and above blue, neither
+// the sky's blue nor a sunset's orange, nor the HUD's white), the sea's (blue above red),
+// light ones that are not ground (sky by day or at sunset, clouds), white ones (labels, the
+// HUD's controls), and the band's mean brightness.
 function census(png, top, bottom) {
-  const out = { green: 0, skyish: 0, bright: 0, total: 0, mean: 0 };
+  const out = { ground: 0, sea: 0, skyish: 0, bright: 0, total: 0, mean: 0 };
   let sum = 0;
   for (let y = Math.floor(png.height * top); y < Math.floor(png.height * bottom); y++) {
     for (let x = 0; x < png.width; x++) {
@@ -134,8 +222,10 @@ function census(png, top, bottom) {
       const lum = 0.299 * r + 0.587 * g + 0.114 * b;
       out.total++;
       sum += lum;
-      if (g > r + 4 && g > b + 4) out.green++;
-      else if (lum > 110) out.skyish++;
+      const ground = g + 15 >= r && g >= b + 5 && lum < 190;
+      if (ground) out.ground++;
+      else if (b > r + 2 && b + 2 >= g && lum < 150) out.sea++;
+      if (!ground && lum > 110) out.skyish++;
       if (r > 215 && g > 215 && b > 215) out.bright++;
     }
   }
@@ -208,8 +298,8 @@ async function edges(browser, url) {
   const said = await page.evaluate(() => window.sky.notice());
   ok = ok && await page.evaluate(() => window.sky.storage()) === 'memory';
   const t0 = ok ? (await state(page)).time : 0;
-  await page.waitForTimeout(1500);
-  ok = ok && (await state(page)).time > t0 && (await state(page)).store.privacy === 1;
+  ok = ok && await until(page, 'the game to run on', (t) => window.sky.state().time > t, t0 + 1, 30000, { ads: true });
+  ok = ok && (await state(page)).store.privacy === 1;
   check('with storage refused the page says so once and the game runs in memory',
         ok && /cannot be saved/.test(said) && await page.isVisible('#notice'), said);
   await context.close();
@@ -230,7 +320,7 @@ async function edges(browser, url) {
   const before = await page.evaluate(() => window.__fullScreenAsked);
   await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
   await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
-  await page.waitForTimeout(500);
+  await until(page, 'the answer to full screen', () => window.__fullScreen !== undefined, null, 10000);
   const after = await page.evaluate(() => window.__fullScreenAsked);
   const answer = await page.evaluate(() => window.__fullScreen);
   check('the first tap asks for full screen, once, inside the gesture', ok && before === 0 && after === 1 && answer === 'granted',
@@ -287,10 +377,10 @@ async function main() {
     let tapped = false;
     try {
       await shown(page, 'Canvas/MainMenu/Mode1');
-      await tap(page, 'Canvas/MainMenu/Mode1');
-      tapped = await shown(page, 'Canvas/LevelSelection1/Level1');
+      tapped = await tap(page, 'Canvas/MainMenu/Mode1', levelsShown);
       await tap(page, 'Canvas/LevelSelection1/Level1');
-      await tap(page, 'Canvas/LevelSelection1/Play');
+      await frames(page);
+      await tap(page, 'Canvas/LevelSelection1/Play', loading, 60000);
     } catch (e) {
       console.log('  ' + e.message);
     }
@@ -299,21 +389,41 @@ async function main() {
       const s = window.sky.state().sound;
       return s.open && s.buffers > 4;
     }, null, 10000));
-    check('Level 1 and Play start the level', await inScene(page, 'AircraftPropeller4Axis', 60000));
+    check('Level 1 and Play start the level', await inScene(page, 'AircraftPropeller4Axis', 60000, true));
     s = await state(page);
     check('the level started is mode 1\'s first', s.store.Mode === 0 && (s.store.Level | 0) === 0, JSON.stringify(s.store));
 
     // 3. The autopilot flies it; pictures in flight and at the end.
-    await until(page, 'the plane to fly', () => { const s = window.sky.state(); return s.timeScale > 0 && s.plane && s.plane.ForwardSpeed > 20; }, null, 60000);
-    await page.waitForTimeout(3000);
-    const flight = PNG.read(await page.screenshot({ path: join(shots, 'flight.png') }));
-    const top = census(flight, 0.0, 0.3), low = census(flight, 0.6, 1.0), all = census(flight, 0, 1);
-    check('in flight the sky fills the top of the picture, lighter than the ground',
-          top.skyish > top.total * 0.5 && top.mean > low.mean + 20, JSON.stringify(top));
-    check('in flight the terrain fills the bottom of the picture', low.green > low.total * 0.2, JSON.stringify(low));
-    check('in flight the HUD shows (light controls and labels)', all.bright > all.total * 0.002 && all.bright < all.total * 0.3,
-          JSON.stringify(all));
-    const won = await until(page, 'the complete panel', () => { const s = window.sky.state(); return s.outcome === 0; }, null, 240000);
+    const flying = () => {
+      const s = window.sky.state();
+      return s.timeScale > 0 && !s.suspended && s.plane && s.plane.ForwardSpeed > 20 && s.outcome === null;
+    };
+    await until(page, 'the plane to fly', flying, null, 60000, { ads: true });
+    await gameSeconds(page, 3);
+    // Several frames of the flight, some game time apart (the page runs on wall time, so no
+    // one frame is known in advance): each check holds in most of them, as a player sees it.
+    const FRAMES = 5;
+    const seen = { sky: [], terrain: [], hud: [] };
+    for (let n = 1; n <= FRAMES; n++) {
+      if (n > 1) await gameSeconds(page, 0.7);
+      if (!(await until(page, 'the plane in flight', flying, null, 30000, { ads: true }))) break;
+      const flight = PNG.read(await page.screenshot({ path: join(shots, n === 1 ? 'flight.png' : `flight-${n}.png`) }));
+      const top = census(flight, 0.0, 0.3), low = census(flight, 0.6, 1.0), all = census(flight, 0, 1);
+      seen.sky.push([top.skyish > top.total * 0.5 && top.mean > low.mean + 20, JSON.stringify(top)]);
+      // The ground's colours at the bottom, and far more there than at the top (the sky is
+      // not counted as ground).
+      seen.terrain.push([low.ground > low.total * 0.2 && low.ground / low.total > 2 * top.ground / top.total,
+                         JSON.stringify(low) + ` (top: ${top.ground} ground)`]);
+      seen.hud.push([all.bright > all.total * 0.002 && all.bright < all.total * 0.3, JSON.stringify(all)]);
+    }
+    const most = (results) => results.filter(([ok]) => ok).length * 2 > FRAMES;
+    const tell = (results) => `${results.filter(([ok]) => ok).length} of ${FRAMES} frames; ` + results.map(([, d]) => d).join(' ');
+    check('in flight the sky fills the top of the picture, lighter than the ground', most(seen.sky), tell(seen.sky));
+    check('in flight the terrain (ground colours, not sky, not sea) fills the bottom of the picture',
+          most(seen.terrain), tell(seen.terrain));
+    check('in flight the HUD shows (light controls and labels)', most(seen.hud), tell(seen.hud));
+    const won = await until(page, 'the complete panel', () => { const s = window.sky.state(); return s.outcome === 0; }, null, 240000,
+                            { ads: true });
     check('the autopilot reaches the complete panel', won && (await page.evaluate(() => window.sky.rect('Canvas/CompletePanel')) || {}).active);
     const end = PNG.read(await page.screenshot({ path: join(shots, 'complete.png') }));
     const panel = census(end, 0.2, 0.8);
@@ -335,14 +445,18 @@ async function main() {
     let inLevel = false;
     try {
       await shown(page, 'Canvas/MainMenu/Mode1');
-      await tap(page, 'Canvas/MainMenu/Mode1');
+      await tap(page, 'Canvas/MainMenu/Mode1', levelsShown);
       await shown(page, 'Canvas/LevelSelection1/Level2');
       await tap(page, 'Canvas/LevelSelection1/Level2');
-      await tap(page, 'Canvas/LevelSelection1/Play');
-      inLevel = await inScene(page, 'AircraftPropeller4Axis', 60000);
-      if (!(await page.evaluate(() => window.sky.rect('Canvas/ControlPanel/TiltButton')) || {}).active) {
+      await frames(page);
+      await tap(page, 'Canvas/LevelSelection1/Play', loading, 60000);
+      inLevel = await inScene(page, 'AircraftPropeller4Axis', 60000, true);
+      if (!(await active(page, 'Canvas/ControlPanel/TiltButton'))) {
         await shown(page, 'Canvas/SettingsButton');
-        await tap(page, 'Canvas/SettingsButton');
+        await tap(page, 'Canvas/SettingsButton', () => {
+          const r = window.sky.rect('Canvas/ControlPanel/TiltButton');
+          return !!(r && r.active);
+        });
       }
       await shown(page, 'Canvas/ControlPanel/TiltButton');
       // A computer's browser has no sensor: until a reading comes the panel says so and its
@@ -351,24 +465,25 @@ async function main() {
             (await page.evaluate(() => window.sky.rect('Canvas/ControlPanel/TiltUnavailable')) || {}).active &&
             !(await state(page)).tilt.available);
       await tap(page, 'Canvas/ControlPanel/TiltButton');
-      await page.waitForTimeout(300);
+      await frames(page, 5);
       check('a tap on Tilt without a sensor leaves the panel open',
             (await page.evaluate(() => window.sky.rect('Canvas/ControlPanel')) || {}).active);
       await tilt(page, orientation(40, 0));  // the hold: the first reading in the level
       check('a reading takes the notice away', await until(page, 'the notice to go',
             () => !(window.sky.rect('Canvas/ControlPanel/TiltUnavailable') || {}).active, null, 5000));
-      await tap(page, 'Canvas/ControlPanel/TiltButton');
-      inLevel = inLevel && await until(page, 'tilt steering', () => window.sky.state().tilt.steering && window.sky.state().timeScale > 0, null, 20000);
+      const steering = () => window.sky.state().tilt.steering && window.sky.state().timeScale > 0;
+      await tap(page, 'Canvas/ControlPanel/TiltButton', steering);
+      inLevel = inLevel && await until(page, 'tilt steering', steering, null, 20000, { ads: true });
     } catch (e) {
       console.log('  ' + e.message);
     }
     check('level 2 starts with tilt steering chosen by touch', inLevel);
-    await page.waitForTimeout(300);
+    await until(page, 'the tilt to be calibrated', () => window.sky.state().tilt.calibrated, null, 10000);
     s = await state(page);
     check('the first reading calibrates the tilt', s.tilt.available && s.tilt.calibrated && Math.abs(s.tilt.roll) < 0.01, JSON.stringify(s.tilt));
 
     // The desktop's tilt axes first: the right arrow key banks right.
-    const rollAfter = async (seconds) => { await page.waitForTimeout(seconds * 1000); return (await state(page)).plane.RollAngle; };
+    const rollAfter = async (seconds) => { await gameSeconds(page, seconds); return (await state(page)).plane.RollAngle; };
     await tilt(page, orientation(40, 0));
     const level0 = (await state(page)).plane.RollAngle;
     await page.keyboard.down('ArrowRight');
@@ -380,7 +495,7 @@ async function main() {
     await tilt(page, orientation(40, 0));
     const before = await rollAfter(1.0);
     await tilt(page, orientation(40, 20));  // turned right like a wheel
-    await page.waitForTimeout(200);
+    await until(page, 'the bank axis to move', () => Math.abs(window.sky.state().axes['Mouse X']) > 0.5, null, 10000);
     s = await state(page);
     check('a phone turned right moves the bank axis right', Math.abs(s.axes['Mouse X'] - 0.6667) < 0.02, JSON.stringify(s.axes));
     const byTilt = await rollAfter(1.5);
@@ -405,30 +520,26 @@ async function main() {
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
+    await closeAds(page);  // the page goes to the background from the level itself
     await setHidden(true);
     s = await state(page);
     check('the page hidden is a focus loss that pauses the level',
-          !s.focused && s.timeScale === 0 && (await page.evaluate(() => window.sky.rect('Canvas/PausePanel')) || {}).active,
+          !s.focused && s.timeScale === 0 && await active(page, 'Canvas/PausePanel'),
           `focused ${s.focused}, timeScale ${s.timeScale}`);
     await setHidden(false);
     // Coming back to the game may bring the app-open ad up first (the game's own rule for a
     // return); the player closes it, and the game has the focus again.
-    await page.waitForTimeout(500);
-    await closeAds(page);
-    const back = await until(page, 'the focus back', () => window.sky.state().focused, null, 5000);
-    const framesBack = (await state(page)).frames;
-    await page.waitForTimeout(500);
-    let resumed = back && (await state(page)).frames > framesBack;
+    const back = await until(page, 'the focus back', () => window.sky.state().focused, null, 20000, { ads: true });
+    let resumed = back && await frames(page, 5);
     // The player now holds the phone turned a little and re-centres from the pause panel.
     let recentred = false;
     try {
-      await tap(page, 'Canvas/PausePanel/RecentreButton');
-      await until(page, 'the re-centre to be taken', () => !window.sky.state().tilt.calibrated, null, 10000);
+      await tap(page, 'Canvas/PausePanel/RecentreButton', () => !window.sky.state().tilt.calibrated, 10000);
       await tilt(page, orientation(50, 10));
-      await page.waitForTimeout(300);
+      await until(page, 'the new hold to be taken', () => window.sky.state().tilt.calibrated, null, 10000);
       const level = (await state(page)).tilt;
       await tilt(page, orientation(50, 25));
-      await page.waitForTimeout(300);
+      await until(page, 'the turn to be read', () => Math.abs(window.sky.state().tilt.roll) > 0.1, null, 10000);
       const turned = (await state(page)).tilt;
       recentred = Math.abs(level.roll) < 0.01 && Math.abs(level.pitch) < 0.01 && Math.abs(turned.roll - 0.5) < 0.02;
       console.log(`  re-centred: ${JSON.stringify(level)} then ${JSON.stringify(turned)}`);
@@ -438,30 +549,18 @@ async function main() {
     }
     check('the pause panel re-centres the tilt on the present hold', recentred);
     try {
-      await tap(page, 'Canvas/PausePanel/ResumeButton');
-      // Resume may bring the game's interstitial up first: the player closes it by touch.
-      // The game's interstitial can also pause the level again as it comes up with nothing
-      // drawn to close (the simulated mediation's ad): then the player presses Resume again.
-      let back = false, presses = 1;
-      for (let i = 0; i < 40 && !back; i++) {
-        await page.waitForTimeout(250);
-        const now = await state(page);
-        back = now.timeScale === 1 && now.overlays.every((o) => !o.fullScreen);
-        if (!back && i % 8 === 7 && presses < 3 && (await page.evaluate(() => window.sky.rect('Canvas/PausePanel/ResumeButton')) || {}).active) {
-          console.log('  the level is paused again after Resume (the interstitial came up); pressing Resume again');
-          await tap(page, 'Canvas/PausePanel/ResumeButton');
-          presses++;
-        }
-        const close = now.overlays.filter((o) => o.fullScreen).flatMap((o) => o.buttons).find((b) => /close/i.test(b.label));
-        if (close) {
-          console.log(`  an ad came up over the resume (${now.overlays.map((o) => o.kind).join(', ')}); closing it`);
-          await page.touchscreen.tap(close.x + close.width / 2, close.y + close.height / 2);
-        }
-      }
+      // Resume may bring the game's interstitial up first: the player closes it by touch. The
+      // interstitial can also pause the level again as it comes up (the game loses the
+      // front under it): then the player presses Resume again (tap does both).
+      const playing = () => {
+        const s = window.sky.state();
+        return s.timeScale === 1 && !s.suspended && s.overlays.every((o) => !o.fullScreen);
+      };
+      const back = await tap(page, 'Canvas/PausePanel/ResumeButton', playing, 30000);
       if (!back) {
         const panels = await page.evaluate(() => ['PausePanel', 'ControlPanel', 'PausePanel/ResumeButton'].map(
           (p) => p + ' ' + JSON.stringify(window.sky.rect('Canvas/' + p))));
-        console.log('  (after Resume: ' + JSON.stringify(await state(page)) + ' ' + panels.join(' ') + ')');
+        console.log('  (after Resume: ' + panels.join(' ') + ')');
       }
       resumed = resumed && back;
     } catch (e) {
@@ -479,8 +578,7 @@ async function main() {
       await page.reload();
       offline = await started(page, 60000);
       const t0 = (await state(page)).time;
-      await page.waitForTimeout(1500);
-      offline = offline && (await state(page)).time > t0;
+      offline = offline && await until(page, 'the game to run on', (t) => window.sky.state().time > t, t0 + 1, 30000, { ads: true });
     } catch (e) {
       console.log('  ' + e.message);
     }

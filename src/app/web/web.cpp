@@ -138,6 +138,7 @@ public:
         j["scene"] = scene ? scene->name : "";
         j["frames"] = world_.time().frameCount;
         j["time"] = world_.time().unscaledTime;
+        j["gameTime"] = world_.time().time;  // stands still while paused or under a full-screen ad
         j["timeScale"] = world_.time().timeScale;
         j["focused"] = world_.app().isFocused();
         j["outcome"] = ended_ ? nlohmann::json(outcome_) : nlohmann::json();
@@ -154,17 +155,25 @@ public:
         j["axes"] = {{"Mouse X", world_.input().getAxis("Mouse X")}, {"Mouse Y", world_.input().getAxis("Mouse Y")}};
         j["touches"] = world_.input().touchCount();
         j["sound"] = {{"open", sound_.isOpen()}, {"buffers", sound_.buffersFilled()}};
-        // What the platform shows over the game (ads, forms), with its buttons where a finger
-        // presses them, in CSS pixels.
+        // What the platform shows over the game (ads, forms): each one's id, whether it covers
+        // the screen and holds the game still, the seconds its countdown has left (-1 for
+        // none: such an ad stays until closed), and its buttons where a finger presses them,
+        // in CSS pixels.
         nlohmann::json overlays = nlohmann::json::array();
         const Vec2 screen(static_cast<float>(width_), static_cast<float>(height_));
         for (const ScreenOverlay& o : world_.app().overlays().items()) {
             nlohmann::json buttons = nlohmann::json::array();
             for (size_t i = 0; i < o.buttons.size(); ++i)
                 buttons.push_back(cssRect(overlayButtonRect(o, static_cast<int>(i), screen), {{"label", o.buttons[i]}}));
-            overlays.push_back({{"kind", o.kind}, {"fullScreen", o.fullScreen}, {"buttons", buttons}});
+            overlays.push_back({{"id", o.id},
+                                {"kind", o.kind},
+                                {"fullScreen", o.fullScreen},
+                                {"suspendsGame", o.suspendsGame},
+                                {"secondsLeft", o.secondsLeft},
+                                {"buttons", buttons}});
         }
         j["overlays"] = overlays;
+        j["suspended"] = world_.time().suspended;  // this frame the game held still under one
         if (flight.contains("plane")) j["plane"] = flight["plane"];
         return j.dump();
     }

@@ -187,6 +187,7 @@ void registerGameplayTypes() {
         .field("balanceText", &W::balanceText)
         .field("newBest", &W::newBest)
         .field("celebration", &W::celebration)
+        .field("tick", &W::tick)
         .field("parSpeed", &W::parSpeed)
         .field("parAllowance", &W::parAllowance)
         .field("fastShare", &W::fastShare)

@@ -128,7 +128,7 @@ void DidaHandler::setUpModeN(int mode) {
     if (mode == 1)
         if (GameObject* map = MiniMap.get()) map->setActive(true);
     const int counter = saved::ModeLevel.get(world().store(), mode);
-    setLevelText(std::to_string(counter + 1));
+    setLevelText(std::to_string(static_cast<int64_t>(counter) + 1));  // a counter at its end still reads
     currentLevel = counter % (mode == 1 ? 6 : 5);
     if (currentLevel < 0) currentLevel = 0;  // a negative counter plays the first layout
     const Mode2Levels* entry = modeEntry(*levelsOfMode(mode));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio_source.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "engine/world.h"
@@ -101,7 +102,7 @@ void WinRewards::reward() {
 
     before_ = coinsAtStart_;
     after_ = saved::TotalEarning.get(store);
-    if (Text* t = earnedText.get()) t->setText("+" + std::to_string(std::max(0, after_ - before_)));
+    if (Text* t = earnedText.get()) t->setText("+" + std::to_string(std::max<int64_t>(0, static_cast<int64_t>(after_) - before_)));
     if (Text* t = timeText.get()) t->setText("Time " + clock(tenths));
 
     if (mode_ >= 0 && mode_ <= 3) {
@@ -137,6 +138,12 @@ void WinRewards::animate(double now) {
     if (balance != shownBalance_) {
         shownBalance_ = balance;
         if (Text* b = balanceText.get()) b->setText(std::to_string(balance));
+    }
+    // Ten chimes over the count, the last as it lands.
+    const int due = after_ > before_ ? static_cast<int>(t * 10.0f) : 0;
+    if (due > ticks_) {
+        ticks_ = due;
+        if (AudioSource* s = tick.get()) s->PlayOneShot(s->clip, 0.6f);
     }
 }
 

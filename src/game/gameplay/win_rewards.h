@@ -16,6 +16,7 @@
 
 namespace sky {
 
+class AudioSource;
 class Image;
 class Text;
 
@@ -26,6 +27,7 @@ public:
     Ref<Text> timeText, bestText, earnedText, balanceText;
     Ref<GameObject> newBest;      // the badge
     Ref<GameObject> celebration;  // particles and fanfare, shown on a new best
+    Ref<AudioSource> tick;        // a coin's chime as the balance counts up
     float parSpeed = 60.0f;       // metres a second
     float parAllowance = 12.0f;   // seconds
     float fastShare = 0.85f;
@@ -59,7 +61,7 @@ private:
     float flightSeconds_ = 0.0f;
     bool newBest_ = false;
     double openedAt_ = 0.0;
-    int before_ = 0, after_ = 0, shownBalance_ = -1, shownStars_ = -1;
+    int before_ = 0, after_ = 0, shownBalance_ = -1, shownStars_ = -1, ticks_ = 0;
 };
 
 }  // namespace sky
