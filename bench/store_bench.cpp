@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace sky {
@@ -123,6 +125,31 @@ void BM_StoreWriteShared(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_StoreWriteShared);
+
+// A neighbour that holds the writers' lock (stopped in a debugger, say): the first write
+// waits up to kWriteLockWait for it (first_write_ms); the later ones, timed here, keep their
+// values in memory without waiting again for the stall they know of.
+void BM_StoreWriteWhileTheLockIsHeld(benchmark::State& state) {
+    BenchFolder folder("stalled");
+    KeyValueStore store(folder.path(), [&](const std::string& line) { reportErrorsAsFailure(state, line); });
+    store.setInt("Coins", 1);
+    store.flush();
+    // A lock of its own open file, so the store's flock conflicts with it as with another process's.
+    const int held = ::open((folder.path() / "prefs.db.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    if (held < 0 || ::flock(held, LOCK_EX) != 0) {
+        state.SkipWithError("cannot hold the store's lock");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    store.setInt("Level", 3);
+    state.counters["first_write_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    int32_t value = 0;
+    for (auto _ : state) store.setInt("TotalEarning", ++value);
+    ::close(held);
+    if (!store.settle()) state.SkipWithError("the waiting values were not saved once the lock was free");
+}
+BENCHMARK(BM_StoreWriteWhileTheLockIsHeld)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sky

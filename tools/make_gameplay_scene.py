@@ -486,6 +486,7 @@ def complete_panel_children():
             panel_button("NextButton", [-205, -150], "Next", click("GameManager", "GameManager.NextBtn")),
             panel_button("ReplayButton", [0, -150], "Replay",
                          clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
+                                ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                 ("Loader", "ZebAsync_Loading.loadButton"))),
             panel_button("HomeButton", [205, -150], "Home", click("GameManager", "GameManager.HomeBtn")),
             idle_ad("Canvas/CompletePanel")[1]]
@@ -623,6 +624,7 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                              [ui("Title", at([0.5, 1]), [0, -70], [620, 80], [label("Crashed!", 50)]),
                               panel_button("RestartButton", [-140, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [140, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn")),
@@ -647,12 +649,14 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                                                   ("Canvas/PausePanel", "PanelSwitch.Close"))),
                               panel_button("RestartButton", [0, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [205, -100], "Home",
                                            click("GameManager", "GameManager.HomeBtn"))],
                              PAUSE_PANEL_AT, PAUSE_PANEL_SIZE),
                 # The loader's panel as in the menu: the logo over a bar that fills with its percentage.
-                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1))],
+                # Restart shows it as Next and Home do, so nothing under it is tapped during the load.
+                ui("LoadingPanel", [[0, 0], [1, 1]], [0, 0], [0, 0], [image((0.05, 0.1, 0.2, 1)), {"type": "PanelToggle"}],
                    [ui("Logo", at([0.5, 0.62]), [0, 0], [760, 190], [dict(image((1, 1, 1, 1), "logo"), raycastTarget=False)]),
                     ui("Track", at([0.5, 0.2]), [0, 0], [812, 42], [image((1, 1, 1, 0.18), "bar")]),
                     ui("Bar", at([0.5, 0.2]), [0, 0], [800, 30],

@@ -15,7 +15,8 @@ Run it again after changing the layout; the outputs are committed.
 """
 import json
 import os
-import re
+
+from make_gameplay_scene import scene_text  # the one compact JSON form of the scene files
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "scenes")
 # Mode 1 has its 30 levels; modes 2 to 4 count on without end, and 30 buttons show that.
@@ -525,23 +526,6 @@ def with_click_sounds(scene):
                              "components": [{"type": "AudioSource", "clip": "click", "playOnAwake": False,
                                              "volume": 0.6}]})
     return scene
-
-
-NUMBERS = re.compile(r'\[\s+([-0-9.eE,\s]+?)\s+\]')
-FLAT_OBJECT = re.compile(r'\{\n\s*((?:"[^"\n]*": (?:"[^"\n]*"|[-0-9.eEtruefalsn]+|\[[^\[\]\n]*\]),?\n\s*)+)\}')
-
-
-def scene_text(doc):
-    """Indented JSON with a list of numbers, and an object of plain values, on one line each
-    (as tools/make_gameplay_scene.py writes its scene): a diff still shows each object, and
-    the file stays small."""
-    text = json.dumps(doc, indent=1)
-    text = NUMBERS.sub(lambda m: "[" + ", ".join(x.strip() for x in m.group(1).split(",")) + "]", text)
-    text = FLAT_OBJECT.sub(lambda m: "{" + " ".join(line.strip() for line in m.group(1).strip().split("\n")) + "}",
-                           text)
-    if json.loads(text) != doc:
-        raise SystemExit("the compact scene text does not read back as the scene")
-    return text + "\n"
 
 
 def with_sound_setting(scene):

@@ -176,6 +176,36 @@ TEST_F(FlightCli, NothingOpensOverTheFailPanel) {
     EXPECT_EQ(dump["timeScale"], 1.0);
 }
 
+// Restart loads the level behind the loading screen, as Next and Home do: the panel it was
+// tapped on is covered, so a tap on its Home during the load reaches nothing.
+TEST_F(FlightCli, RestartShowsTheLoadingScreenAndTheCoveredPanelTakesNoTap) {
+    struct Case {
+        std::string script;   // up to the tap on Restart
+        double restart;       // when Restart is tapped
+        const char* restartButton;
+        const char* home;     // a tap on that panel's Home, in reference pixels
+    };
+    const std::vector<Case> cases = {
+        {"1 click Canvas/PauseButton\n", 1.5, "Canvas/PausePanel/RestartButton", "1149 555"},
+        {kTiltStraight + "3 key up down\n", 14, "Canvas/FailPanel/RestartButton", "1084 480"},
+    };
+    for (const Case& c : cases) {
+        level(0, 0);
+        std::ostringstream s;
+        s << c.script << c.restart << " click " << c.restartButton << "\n";
+        fly(s.str(), c.restart + 0.5);
+        EXPECT_TRUE(active("Canvas/LoadingPanel")) << c.restartButton;
+
+        s << c.restart + 1 << " touch " << c.home << "\n";
+        fly(s.str(), c.restart + 9);
+        EXPECT_EQ(dump["scene"], "AircraftPropeller4Axis") << c.restartButton;
+        EXPECT_FALSE(active("Canvas/LoadingPanel")) << c.restartButton;
+        EXPECT_FALSE(active("Canvas/PausePanel")) << c.restartButton;
+        EXPECT_FALSE(active("Canvas/FailPanel")) << c.restartButton;
+        EXPECT_TRUE(active("Canvas/PauseButton")) << c.restartButton;  // a fresh flight
+    }
+}
+
 // The in-level "Steer with" panel marks the scheme in use and closes without a choice; the
 // pause panel and it never stand over each other.
 TEST_F(FlightCli, TheSteerWithPanelShowsTheSchemeAndClosesWithoutAChoice) {

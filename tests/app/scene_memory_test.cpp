@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,19 +27,7 @@ struct ScenePeak {
 // Runs the program with `args` and reads its peak memory from the kernel's account of it.
 ScenePeak runMeasured(const fs::path& dir, const std::vector<std::string>& args) {
     const fs::path errFile = dir / "measured.err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (fd < 0 || null < 0) ::_exit(126);
-        ::dup2(fd, 2);
-        ::dup2(null, 1);
-        std::vector<char*> argv{const_cast<char*>(test::programPath())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t child = test::startProgram(args, errFile);
     ScenePeak out;
     rusage usage {};
     ::wait4(child, &out.status, 0, &usage);

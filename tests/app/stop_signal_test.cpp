@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,19 +28,14 @@ struct StopSignal : test::ProgramTest {
 
     // Starts the program with `args`, its error output in DIR/err.txt.
     pid_t start(const std::vector<std::string>& args) const {
-        const std::string err = (dir / "err.txt").string();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) ::dup2(fd, 2);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, 1);
-            std::vector<char*> argv{const_cast<char*>(test::programPath())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        // No leak check of the GL driver under sanitizers (--render), as the other drawing
+        // tests: set for the child only.
+        const char* before = std::getenv("ASAN_OPTIONS");
+        const std::string kept = before ? before : "";
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        const pid_t child = test::startProgram(args, dir / "err.txt");
+        if (before) ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+        else ::unsetenv("ASAN_OPTIONS");
         return child;
     }
 };

@@ -18,26 +18,16 @@
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
 #include "support/ad_clients.h"
+#include "support/screen_shapes.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
+using test::overlaps;
+using test::Shape;
+
 constexpr float kFrame = test::kAdFrame;
-
-// Touching edges share no point a finger could press on both.
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
-}
-
-AdNetworkSettings quickNetwork() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
-    return s;
-}
 
 MediationSettings noFullScreenAds() {
     MediationSettings s;
@@ -46,7 +36,7 @@ MediationSettings noFullScreenAds() {
 }
 
 struct AdLayoutRig : test::AdClientsWorld {
-    explicit AdLayoutRig(Vec2 screen) : AdClientsWorld(quickNetwork(), noFullScreenAds()) { w->ui().setScreenSize(screen); }
+    explicit AdLayoutRig(Vec2 screen) : AdClientsWorld(test::steadyNetwork(), noFullScreenAds()) { w->ui().setScreenSize(screen); }
     const ScreenOverlay* overlay(const std::string& kind) {
         for (const ScreenOverlay& o : w->app().overlays().items())
             if (o.kind == kind) return &o;
@@ -78,13 +68,6 @@ struct AdLayoutRig : test::AdClientsWorld {
         return out;
     }
 };
-
-struct Shape {
-    const char* name;
-    Vec2 screen;
-};
-
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.screen.x << "x" << s.screen.y; }
 
 class AdLayout : public testing::TestWithParam<Shape> {};
 

@@ -29,21 +29,13 @@ namespace sky {
 namespace {
 
 AdNetworkSettings quickNetwork() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    AdNetworkSettings s = test::steadyNetwork();
     s.interstitialLength = 2.0;
     return s;
 }
 
 MediationSettings quickMediation() {
-    MediationSettings s;
-    s.initLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    MediationSettings s = test::steadyMediation();
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 1.0;

@@ -31,11 +31,7 @@ using A = AdmobAdsManager;
 constexpr float kFrame = test::kAdFrame;
 
 AdNetworkSettings steady() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    AdNetworkSettings s = test::steadyNetwork();
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 2.0;
@@ -44,11 +40,7 @@ AdNetworkSettings steady() {
 
 // MAX beside the network, for the return-to-game rule's app-open ad.
 MediationSettings quickMediation() {
-    MediationSettings m;
-    m.initLatency = 0.25;
-    m.fillRate = 1.0;
-    m.loadLatency = 0.25;
-    m.loadLatencyJitter = 0.0;
+    MediationSettings m = test::steadyMediation();
     m.appOpenLength = 2.0;
     return m;
 }
@@ -408,14 +400,7 @@ TEST(AdmobManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsSho
                 if (l.text.starts_with(c.loadedLine)) return true;
             return false;
         }));
-        ConsentSettings eea;
-        eea.inEEA = true;
-        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
-        SimulatedConsent* consent = owned.get();
-        clients().consent = std::move(owned);
-        rig.afterDeliveries = [&] { consent->deliverDue(); };
-        consent->requestConsentInfoUpdate({}, [](FormResult) {});
-        rig.run(1.0);
+        SimulatedConsent* consent = rig.installConsentInEEA();
         ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
         c.show(m);
         rig.run(1.0);

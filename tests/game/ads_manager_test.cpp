@@ -69,11 +69,7 @@ private:
 using test::FrameProbe;
 
 MediationSettings steady() {
-    MediationSettings s;
-    s.initLatency = 0.25;
-    s.fillRate = 1.0;
-    s.loadLatency = 0.25;
-    s.loadLatencyJitter = 0.0;
+    MediationSettings s = test::steadyMediation();
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 2.0;
@@ -607,14 +603,7 @@ TEST(AdsManager, WhileTheConsentClientSaysConsentIsRequiredNoFullScreenAdIsShown
         const std::string unit = c.format == AdFormat::Interstitial ? m.InterID
                                  : c.format == AdFormat::Rewarded   ? m.RewardedID
                                                                     : m.AppOpenID;
-        ConsentSettings eea;
-        eea.inEEA = true;
-        auto owned = std::make_unique<SimulatedConsent>(*rig.w, eea);
-        SimulatedConsent* consent = owned.get();
-        clients().consent = std::move(owned);
-        rig.afterDeliveries = [&] { consent->deliverDue(); };
-        consent->requestConsentInfoUpdate({}, [](FormResult) {});
-        rig.run(1.0);
+        SimulatedConsent* consent = rig.installConsentInEEA();
         ASSERT_EQ(consent->consentStatus(), ConsentStatus::Required);
         ASSERT_TRUE(rig.max->isAdReady(c.format, unit));
         int granted = 0;

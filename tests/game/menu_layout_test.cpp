@@ -14,20 +14,14 @@
 #include "engine/ui/rect.h"
 #include "engine/ui/ui_system.h"
 #include "engine/world.h"
+#include "support/screen_shapes.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
-}
-
-struct Shape {
-    const char* name;
-    Vec2 screen;
-};
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.screen.x << "x" << s.screen.y; }
+using test::overlaps;
+using test::Shape;
 
 class MenuLayout : public testing::TestWithParam<Shape> {};
 

@@ -20,20 +20,14 @@
 #include "engine/store/key_value_store.h"
 #include "engine/world.h"
 #include "game/state/saved_settings.h"
+#include "support/screen_shapes.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
-}
-
-struct Shape {
-    const char* name;
-    Vec2 screen;
-};
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.screen.x << "x" << s.screen.y; }
+using test::overlaps;
+using test::Shape;
 
 class PanelLayout : public testing::TestWithParam<Shape> {
 protected:

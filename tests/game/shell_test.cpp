@@ -229,6 +229,7 @@ TEST(GameFlow, PauseResumeAndReplayAfterAWin) {
     w->find("Canvas/CompletePanel")->setActive(true);
     w->ui().click("Canvas/CompletePanel/ReplayButton");
     EXPECT_EQ(w->store().getInt("Level"), 4);
+    EXPECT_TRUE(activeAt(*w, "Canvas/LoadingPanel")) << "the reload runs behind the loading screen";
     w.run(6.0);
     EXPECT_EQ(DidaHandler::instance->currentLevel, 4);
 }

@@ -9,6 +9,7 @@
 
 #include "clients/ad_network/simulated_ad_network.h"
 #include "clients/clients.h"
+#include "clients/consent/simulated_consent.h"
 #include "clients/mediation/simulated_mediation.h"
 #include "engine/world.h"
 #include "support/test_world.h"
@@ -16,6 +17,26 @@
 namespace sky::test {
 
 constexpr float kAdFrame = 1.0f / 64.0f;  // exact in binary: due times land on frames
+
+// Clients that answer at a steady pace: ready 0.25 s after they start, every request filled
+// 0.25 s later. A test sets the lengths of the ads it shows on top.
+inline AdNetworkSettings steadyNetwork() {
+    AdNetworkSettings s;
+    s.startLatency = 0.25;
+    s.fillRate = 1.0;
+    s.loadLatency = 0.25;
+    s.loadLatencyJitter = 0.0;
+    return s;
+}
+
+inline MediationSettings steadyMediation() {
+    MediationSettings s;
+    s.initLatency = 0.25;
+    s.fillRate = 1.0;
+    s.loadLatency = 0.25;
+    s.loadLatencyJitter = 0.0;
+    return s;
+}
 
 struct AdClientsWorld {
     TestWorld w;
@@ -58,6 +79,20 @@ struct AdClientsWorld {
     void run(double seconds) {
         const double end = w->time().unscaledTime + seconds - 1e-9;
         while (w->time().unscaledTime < end) frame();
+    }
+    // Installs a consent client for a player in the EEA, delivered after the ad clients,
+    // asks it for the consent info and gives it a second to answer. The caller removes it
+    // (clients().consent, afterDeliveries) when done.
+    SimulatedConsent* installConsentInEEA() {
+        ConsentSettings eea;
+        eea.inEEA = true;
+        auto owned = std::make_unique<SimulatedConsent>(*w, eea);
+        SimulatedConsent* consent = owned.get();
+        clients().consent = std::move(owned);
+        afterDeliveries = [consent] { consent->deliverDue(); };
+        consent->requestConsentInfoUpdate({}, [](FormResult) {});
+        run(1.0);
+        return consent;
     }
     // Frames until `done` holds or `limit` seconds have passed; whether it holds.
     bool runUntil(const std::function<bool()>& done, double limit) {

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "support/test_world.h"
 
 namespace sky::test {
@@ -19,6 +22,23 @@ std::string slurp(const std::filesystem::path& file) {
 std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 const char* programPath() { return SKY_BINARY; }
+
+pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& errFile) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (fd < 0 || null < 0) ::_exit(126);
+        ::dup2(fd, 2);
+        ::dup2(null, 1);
+        std::vector<char*> argv{const_cast<char*>(programPath())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
 
 ProgramOutcome runProgram(const std::filesystem::path& dir, const std::string& args, const ProgramCall& how) {
     const std::filesystem::path out = dir / (how.tag + ".out"), err = dir / (how.tag + ".err");

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace sky::test {
 
@@ -31,6 +34,11 @@ struct ProgramCall {
 
 // Runs `skyward ARGS` (ARGS as a shell reads them) with its output in `dir`.
 ProgramOutcome runProgram(const std::filesystem::path& dir, const std::string& args, const ProgramCall& how = {});
+
+// Starts `skyward ARGS` (each one word, no shell) as a child process with its error output
+// in `errFile` and its output thrown away; the caller waits for it. The child exits 126
+// when it cannot open those files, 127 when the program does not start.
+pid_t startProgram(const std::vector<std::string>& args, const std::filesystem::path& errFile);
 
 // A fixture with a fresh folder of its own (removed after the test) to run the program in.
 struct ProgramTest : testing::Test {

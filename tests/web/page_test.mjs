@@ -410,7 +410,10 @@ async function main() {
       const flight = PNG.read(await page.screenshot({ path: join(shots, n === 1 ? 'flight.png' : `flight-${n}.png`) }));
       const top = census(flight, 0.0, 0.3), low = census(flight, 0.6, 1.0), all = census(flight, 0, 1);
       seen.sky.push([top.skyish > top.total * 0.5 && top.mean > low.mean + 20, JSON.stringify(top)]);
-      seen.terrain.push([low.ground > low.total * 0.2, JSON.stringify(low)]);
+      // The ground's colours at the bottom, and far more there than at the top (the sky is
+      // not counted as ground).
+      seen.terrain.push([low.ground > low.total * 0.2 && low.ground / low.total > 2 * top.ground / top.total,
+                         JSON.stringify(low) + ` (top: ${top.ground} ground)`]);
       seen.hud.push([all.bright > all.total * 0.002 && all.bright < all.total * 0.3, JSON.stringify(all)]);
     }
     const most = (results) => results.filter(([ok]) => ok).length * 2 > FRAMES;

@@ -307,18 +307,8 @@ void UiPainter::begin(Vec2 screen) {
 }
 
 void UiPainter::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Vec4 color) {
-    const uint8_t c[4] = {byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
-    if (c[3] == 0) return;
-    const UiVertex a{x0, y0, u0, v0, {c[0], c[1], c[2], c[3]}};
-    const UiVertex b{x1, y0, u1, v0, {c[0], c[1], c[2], c[3]}};
-    const UiVertex d{x1, y1, u1, v1, {c[0], c[1], c[2], c[3]}};
-    const UiVertex e{x0, y1, u0, v1, {c[0], c[1], c[2], c[3]}};
-    vertices_.push_back(a);
-    vertices_.push_back(b);
-    vertices_.push_back(d);
-    vertices_.push_back(a);
-    vertices_.push_back(d);
-    vertices_.push_back(e);
+    const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    quad4(corners, u0, v0, u1, v1, color);
 }
 
 void UiPainter::quad4(const Vec2 (&p)[4], float u0, float v0, float u1, float v1, Vec4 color) {

@@ -40,6 +40,12 @@ struct SceneDrawing : testing::Test {
         m.color = color;
         return o;
     }
+    LineRenderer& guideLine(float width, Vec4 color) {
+        auto& line = w->createObject("Guide").addComponent<LineRenderer>();
+        line.width = width;
+        line.color = color;
+        return line;
+    }
     Camera& camera(const char* name, Vec3 at, int depth = 0) {
         GameObject& o = w->createObject(name);
         o.transform().setPosition(at);
@@ -82,10 +88,7 @@ TEST_F(SceneDrawing, TheLiveCameraOfHighestDepthDrawsAndTurnsToItsTarget) {
 // the line passes beside the eye. It stays a thin ribbon, not a wedge across the view.
 TEST_F(SceneDrawing, ALinePassingBesideTheEyeStaysAThinRibbon) {
     camera("Main", Vec3(0.0f));
-    GameObject& o = w->createObject("Guide");
-    auto& line = o.addComponent<LineRenderer>();
-    line.width = 2.0f;
-    line.color = Vec4(1.0f, 0.9f, 0.0f, 1.0f);
+    auto& line = guideLine(2.0f, Vec4(1.0f, 0.9f, 0.0f, 1.0f));
     struct Case {
         const char* what;
         Vec3 a, b;
@@ -279,10 +282,7 @@ int differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 TEST_F(SceneDrawing, TheGuideLineIsARibbonThroughItsPoints) {
     camera("Main", Vec3(0.0f));
-    GameObject& o = w->createObject("Guide");
-    auto& line = o.addComponent<LineRenderer>();
-    line.width = 1.0f;
-    line.color = Vec4(1.0f, 0.0f, 1.0f, 1.0f);
+    auto& line = guideLine(1.0f, Vec4(1.0f, 0.0f, 1.0f, 1.0f));
     line.setPosition(0, Vec3(-30, 0, 50));
     line.setPosition(1, Vec3(30, 0, 50));
     const auto shown = frame();
