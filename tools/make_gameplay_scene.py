@@ -486,6 +486,7 @@ def complete_panel_children():
             panel_button("NextButton", [-205, -150], "Next", click("GameManager", "GameManager.NextBtn")),
             panel_button("ReplayButton", [0, -150], "Replay",
                          clicks(("GameManager", "GameManager.ReStartBtn_GamePlay"),
+                                ("Canvas/CompletePanel", "PanelSwitch.Close"),
                                 ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                 ("Loader", "ZebAsync_Loading.loadButton"))),
             panel_button("HomeButton", [205, -150], "Home", click("GameManager", "GameManager.HomeBtn")),
@@ -620,10 +621,11 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                     ui("TiltUnavailable", at([0.5, 0]), [0, 50], [620, 50],
                        [label("Tilt is unavailable on this device", 28)], active=False)],
                    active=False),
-                result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel"), OUTCOME_COVERS] + idle_ad("Canvas/FailPanel")[0],
+                result_panel("FailPanel", [image((0.3, 0, 0, 0.85), "panel"), OUTCOME_COVERS, {"type": "PanelSwitch"}] + idle_ad("Canvas/FailPanel")[0],
                              [ui("Title", at([0.5, 1]), [0, -70], [620, 80], [label("Crashed!", 50)]),
                               panel_button("RestartButton", [-140, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Canvas/FailPanel", "PanelSwitch.Close"),
                                                   ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [140, -100], "Home",
@@ -631,7 +633,7 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                               idle_ad("Canvas/FailPanel")[1]]),
                 result_panel("CompletePanel", [image((0, 0.3, 0, 0.85), "panel"),
                                                # its own balance stands in for the flight's coin counter
-                                               cover(*OUTCOME_COVERS["covers"], "Canvas/CoinText", "Canvas/CoinIcon")]
+                                               cover(*OUTCOME_COVERS["covers"], "Canvas/CoinText", "Canvas/CoinIcon"), {"type": "PanelSwitch"}]
                              + idle_ad("Canvas/CompletePanel")[0], complete_panel_children(),
                              size=COMPLETE_PANEL_SIZE),
                 ui("PauseButton", at([1, 1]), [-160, -60], [80, 80],
@@ -649,10 +651,12 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                                                   ("Canvas/PausePanel", "PanelSwitch.Close"))),
                               panel_button("RestartButton", [0, -100], "Restart",
                                            clicks(("GameManager", "GameManager.ReStartBtn"),
+                                                  ("Canvas/PausePanel", "PanelSwitch.Close"),
                                                   ("Canvas/LoadingPanel", "PanelToggle.Show"),
                                                   ("Loader", "ZebAsync_Loading.loadButton"))),
                               panel_button("HomeButton", [205, -100], "Home",
-                                           click("GameManager", "GameManager.HomeBtn"))],
+                                           clicks(("GameManager", "GameManager.HomeBtn"),
+                                                  ("Canvas/PausePanel", "PanelSwitch.Close")))],
                              PAUSE_PANEL_AT, PAUSE_PANEL_SIZE),
                 # The loader's panel as in the menu: the logo over a bar that fills with its percentage.
                 # Restart shows it as Next and Home do, so nothing under it is tapped during the load.

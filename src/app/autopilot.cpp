@@ -163,6 +163,10 @@ void Autopilot::step() {
 
     GameObject* r = route();
     if (!r) return;
+    if (flown_.get() != r) {
+        flown_ = Ref<GameObject>(r);
+        routeIndex_ = 0;
+    }
     const Transform& points = r->transform();
     const Vec3 at = plane->transform().position();
     const Vec3 forward = plane->transform().forward();

@@ -51,6 +51,7 @@ private:
     Control fire_{"Canvas/FireButton", {}};
     mutable std::vector<BoxCollider*> boxes_;
     AxisId roll_, pitch_, yaw_, throttle_;  // the tilt and throttle axes it writes
+    Ref<GameObject> flown_;  // the route of routeIndex_; a reloaded or next level starts at its first point
     int routeIndex_ = 0;
     bool firing_ = false;
 };

@@ -195,6 +195,9 @@ TEST_F(FlightCli, RestartShowsTheLoadingScreenAndTheCoveredPanelTakesNoTap) {
         s << c.script << c.restart << " click " << c.restartButton << "\n";
         fly(s.str(), c.restart + 0.5);
         EXPECT_TRUE(active("Canvas/LoadingPanel")) << c.restartButton;
+        // The panel is put away, and with it the medium rectangle it shows.
+        EXPECT_FALSE(active(std::string(c.restartButton).substr(0, std::string(c.restartButton).rfind('/'))))
+            << c.restartButton;
 
         s << c.restart + 1 << " touch " << c.home << "\n";
         fly(s.str(), c.restart + 9);

@@ -6,6 +6,7 @@
 #include "app/autopilot.h"
 #include "engine/scene_manager.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/ui_system.h"
 #include "game/gameplay/level_director.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "support/test_world.h"
@@ -98,6 +99,25 @@ TEST(CrashTest, FailPanelOpensTwoSecondsAfterTheContact) {
         EXPECT_NEAR(f.w->time().time - contact, 2.0, 0.05);
         EXPECT_EQ(f.w->store().getInt(kLevelKeys[c.mode]), c.saved);  // nothing saved
     }
+}
+
+}  // namespace
+}  // namespace sky
+
+namespace sky {
+namespace {
+
+// Replay (or Next) loads the gameplay scene again: the autopilot flies the new flight's route
+// from its first point, not from where the last flight left it.
+TEST(AutopilotReplay, AReplayedLevelIsFlownFromItsFirstPoint) {
+    Flight f(0, 0, 0);
+    ASSERT_EQ(f.fly(), Autopilot::Outcome::Complete);
+    f.w->ui().click("Canvas/CompletePanel/ReplayButton");
+    EXPECT_EQ(f.w->store().getInt("Level"), 0);
+    f.w.run(8.0);  // the reload behind the loading panel
+    ASSERT_EQ(f.pilot.outcome(), Autopilot::Outcome::None) << "a fresh flight";
+    ASSERT_EQ(f.fly(), Autopilot::Outcome::Complete) << "route point " << f.pilot.routeIndex();
+    EXPECT_EQ(f.w->store().getInt("Level"), 1);
 }
 
 }  // namespace

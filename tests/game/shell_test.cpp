@@ -230,6 +230,7 @@ TEST(GameFlow, PauseResumeAndReplayAfterAWin) {
     w->ui().click("Canvas/CompletePanel/ReplayButton");
     EXPECT_EQ(w->store().getInt("Level"), 4);
     EXPECT_TRUE(activeAt(*w, "Canvas/LoadingPanel")) << "the reload runs behind the loading screen";
+    EXPECT_FALSE(activeAt(*w, "Canvas/CompletePanel")) << "put away with its medium rectangle";
     w.run(6.0);
     EXPECT_EQ(DidaHandler::instance->currentLevel, 4);
 }

@@ -11,6 +11,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/gameplay/game_manager.h"
 #include "game/gameplay/win_rewards.h"
 #include "game/state/saved_settings.h"
 #include "support/test_world.h"
@@ -99,6 +100,11 @@ TEST(WinRewards, TheBestResultIsKeptAndANewBestIsCelebrated) {
         EXPECT_LT(halfway, 1000);
         first.w.run(2.0);
         EXPECT_EQ(first.text("Canvas/CompletePanel/Balance"), "1000");
+        // The panel's "+500 coins" video pays while it is up: its balance shows the payment.
+        first.w->findComponent<GameManager>()->AddCoins_gameplay();
+        first.w.run(0.1);
+        EXPECT_EQ(first.text("Canvas/CompletePanel/Balance"), "1500");
+        EXPECT_EQ(first.text("Canvas/CompletePanel/Earned"), "+1000") << "the win's own coins";
     }
     {
         // A faster best kept from before: not beaten, no badge, the best shown is the old one.

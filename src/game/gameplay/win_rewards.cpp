@@ -124,6 +124,8 @@ void WinRewards::reward() {
 }
 
 void WinRewards::animate(double now) {
+    // Coins paid while the panel is up (its rewarded video) run into the balance as well.
+    after_ = saved::TotalEarning.get(world().store());
     const double since = now - openedAt_;
     // The stars light one after another, then the coins run into the balance.
     const int lit = std::min(stars_, static_cast<int>(since / std::max(starSeconds, 0.01f)));
