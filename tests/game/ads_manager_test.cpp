@@ -820,12 +820,15 @@ TEST(AdsThreads, ManyAdsWithTheClientOnItsOwnThread) {
     s.rewardOrder = RewardOrder::RewardTwice;
     s.script(AdFormat::MRec) = {0};
     AdsRig rig(s);
-    // Frames paced a little, so that the client's thread keeps up with the clock and runs
-    // alongside them rather than after them.
+    // Frames paced a little, so that the client's thread runs alongside them rather than
+    // after them; and every six frames (under a tenth of a second) the frames wait for it to catch
+    // up, so that however a loaded machine schedules it, it never falls further behind.
+    long long frames = 0;
     auto run = [&](double seconds) {
         const double end = rig.w->time().unscaledTime + seconds - 1e-9;
         while (rig.w->time().unscaledTime < end) {
             rig.frame();
+            if (++frames % 6 == 0) rig.max->waitUntilDelivered();
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     };
