@@ -525,7 +525,9 @@ TEST_F(KeyValueStoreTest, KillDuringWritesLosesNoCompletedWrite) {
         int compactions = 0;
         size_t messages = 0;
         size_t messagesAtTarget = 0;
-        auto deadline = Clock::now() + std::chrono::seconds(5);
+        // Generous for a slow or loaded machine (a sanitizer build on two cores): the loop
+        // ends as soon as the compactions it waits for were seen.
+        auto deadline = Clock::now() + std::chrono::seconds(60);
         std::vector<Completed> buffer(8192);  // a whole pipe's worth, so the reader keeps up
         size_t pending = 0;  // bytes of a message cut by a read
         auto take = [&](ssize_t bytes) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -71,7 +72,11 @@ TEST_F(StoreSharing, TwoProcessesWritingOneFolderThroughCompactionsLoseNothing) 
     constexpr int kRounds = 600;  // 2 x 6 x 600 records of ~320 bytes: many compactions
     auto writer = [&](const std::string& owner) {
         return [&, owner] {
-            KeyValueStore store(folder, [](const std::string&) { ::_exit(3); });
+            KeyValueStore store(folder, [](const std::string& line) {
+                // Any line at all fails the run; it is shown, so that a failure names its cause.
+                ::dprintf(2, "writer: %s\n", line.c_str());
+                ::_exit(3);
+            });
             for (int round = 1; round <= kRounds; ++round)
                 for (int k = 0; k < kKeys; ++k) store.setInt(longKey(owner, k), round * 10 + k);
             return store.persistent() ? 0 : 4;
