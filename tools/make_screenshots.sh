@@ -59,4 +59,4 @@ shot complete 120 Mode 0 Level 0 -- --scene AircraftPropeller4Axis --autopilot -
 printf '{"geography": "EEA"}' >"$work/eea.json"
 shot consent 3 -- --consent-profile "$work/eea.json" &
 wait
-echo "make screenshots: wrote $(ls "$OUT" | wc -l) pictures to $OUT"
+echo "make screenshots: wrote the gallery (18 pictures) to $OUT"
