@@ -821,7 +821,7 @@ TEST(AdsThreads, ManyAdsWithTheClientOnItsOwnThread) {
     s.script(AdFormat::MRec) = {0};
     AdsRig rig(s);
     // Frames paced a little, so that the client's thread runs alongside them rather than
-    // after them; and every six frames (under a tenth of a second) the frames wait for it to catch
+    // after them; and every six frames (under a tenth of a second) they wait for it to catch
     // up, so that however a loaded machine schedules it, it never falls further behind.
     long long frames = 0;
     auto run = [&](double seconds) {
