@@ -37,13 +37,18 @@ std::vector<int16_t> wavSamples(const std::filesystem::path& file) {
     return out;
 }
 
-// Plays the world through a device that writes `file` for about `seconds` of real time.
+// Plays the world through a device that writes `file` for about `seconds` of real time, and
+// on a loaded machine for longer: until the device has played two buffers past the first
+// queue (so that what it mixed is in the file), for at most half a minute.
 int peakThroughOpenAl(World& world, const std::filesystem::path& file, double seconds) {
     {
         audio::OpenAlOutput out;
         if (!out.open(world.log())) return -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const auto giveUp = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < giveUp &&
+               (Clock::now() < end || out.buffersFilled() < audio::OpenAlOutput::kBuffers + 2)) {
             out.pump(world);
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
