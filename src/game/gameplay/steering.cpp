@@ -15,40 +15,21 @@ constexpr Direction kArrowDirections[4] = {Direction::Up, Direction::Down, Direc
 
 }  // namespace
 
-void press(Direction d) {
+void hold(Direction d, bool down) {
     switch (d) {
         case Direction::Up:
-            Flags::uppress = false;
-            Flags::up = true;
+            Flags::uppress = !down;
+            Flags::up = down;
             break;
         case Direction::Down:
-            Flags::uppress = false;
-            Flags::Low = true;
+            Flags::uppress = !down;
+            Flags::Low = down;
             break;
         case Direction::Left:
-            Flags::Left = true;
+            Flags::Left = down;
             break;
         case Direction::Right:
-            Flags::Right = true;
-            break;
-    }
-}
-
-void release(Direction d) {
-    switch (d) {
-        case Direction::Up:
-            Flags::uppress = true;
-            Flags::up = false;
-            break;
-        case Direction::Down:
-            Flags::uppress = true;
-            Flags::Low = false;
-            break;
-        case Direction::Left:
-            Flags::Left = false;
-            break;
-        case Direction::Right:
-            Flags::Right = false;
+            Flags::Right = down;
             break;
     }
 }
@@ -65,8 +46,7 @@ void ArrowKeys::follow(const Input& input) {
         const bool down = input.getKey(kArrowKeys[i]);
         if (down == held_[i]) continue;
         held_[i] = down;
-        if (down) press(kArrowDirections[i]);
-        else release(kArrowDirections[i]);
+        hold(kArrowDirections[i], down);
     }
 }
 
@@ -74,7 +54,7 @@ void ArrowKeys::releaseAll() {
     for (int i = 0; i < 4; ++i)
         if (held_[i]) {
             held_[i] = false;
-            release(kArrowDirections[i]);
+            hold(kArrowDirections[i], false);
         }
 }
 

@@ -18,9 +18,10 @@ namespace steering {
 
 enum class Direction { Up, Down, Left, Right };
 
-// The on-screen buttons' press and release, on the class-level steering flags.
-void press(Direction d);
-void release(Direction d);
+// The on-screen buttons' press (down) and release, on the class-level steering flags.
+void hold(Direction d, bool down);
+inline void press(Direction d) { hold(d, true); }
+inline void release(Direction d) { hold(d, false); }
 
 bool buttonsSteer(World& world);
 bool tiltSteers(World& world);
