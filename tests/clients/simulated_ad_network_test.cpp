@@ -17,25 +17,24 @@
 #include "clients/ad_network/ad_network_profile.h"
 #include "clients/ad_network/simulated_ad_network.h"
 #include "engine/world.h"
+#include "support/ad_clients.h"
 #include "support/frame_probe.h"
 #include "support/test_world.h"
 
 namespace sky {
 namespace {
 
-constexpr float kFrame = 1.0f / 64.0f;  // exact in binary: due times land on frames
+constexpr float kFrame = test::kAdFrame;
 const std::string kBanner = AdNetworkClient::kTestBannerUnit;
 const std::string kInter = AdNetworkClient::kTestInterstitialUnit;
 const std::string kRewarded = AdNetworkClient::kTestRewardedUnit;
 const std::string kAppOpen = AdNetworkClient::kTestAppOpenUnit;
 const std::string kProduction = "ca-app-pub-1234567890123456/1234567890";
 
+// The tests' steady pace, with loads of half a second and ads of two.
 AdNetworkSettings steady() {
-    AdNetworkSettings s;
-    s.startLatency = 0.25;
-    s.fillRate = 1.0;
+    AdNetworkSettings s = test::steadyNetwork();
     s.loadLatency = 0.5;
-    s.loadLatencyJitter = 0.0;
     s.interstitialLength = 2.0;
     s.rewardedLength = 2.0;
     s.appOpenLength = 2.0;
