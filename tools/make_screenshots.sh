@@ -27,9 +27,10 @@ shot() {
         --screenshot "$OUT/$name.png" "$@" >"$data/log.txt" 2>&1 || rc=$?
     # The autopilot ends a run with 0 (won), 3 (failed) or 4 (time ran out in flight).
     case $rc in 0|3|4) ;; *) echo "make screenshots: $name failed ($rc)"; cat "$data/log.txt"; exit 1 ;; esac
-    # 256 colours keep a picture of the 3-D world within a few tens of kilobytes.
+    # 256 colours keep a picture of the 3-D world within a few tens of kilobytes; no time
+    # stamps, so drawing an unchanged screen again leaves its file as it was.
     if [ -x /usr/bin/convert ]; then
-        /usr/bin/convert "$OUT/$name.png" -dither FloydSteinberg -colors 256 "PNG8:$OUT/$name.png"
+        /usr/bin/convert "$OUT/$name.png" -dither FloydSteinberg -colors 256 -strip -define png:exclude-chunks=date,time "PNG8:$OUT/$name.png"
     fi
 }
 
