@@ -55,17 +55,7 @@ bool Autopilot::useTiltSteering() {
 
 GameObject* Autopilot::route() const {
     DidaHandler* d = DidaHandler::instance.get();
-    if (!d) return nullptr;
-    const int mode = saved::Mode.get(world_.store());
-    GameObject* level = nullptr;
-    const size_t i = static_cast<size_t>(std::max(0, d->currentLevel));
-    if (mode == 0 && i < d->AllObjectives.size()) level = d->AllObjectives[i].Levelobj.get();
-    if (const std::vector<Mode2Levels>* levels = d->levelsOfMode(mode))
-        if (const Mode2Levels* e = d->modeEntry(*levels)) level = e->Level.get();
-    if (!level) return nullptr;
-    for (Transform* t : level->transform().children())
-        if (t->gameObject().name() == "Route") return &t->gameObject();
-    return nullptr;
+    return d ? d->levelRoute() : nullptr;
 }
 
 GameObject* Autopilot::nearestObstacle(GameObject& plane) const {

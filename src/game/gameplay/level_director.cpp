@@ -164,6 +164,13 @@ GameObject* DidaHandler::levelObject() const {
     return e ? e->Level.get() : nullptr;
 }
 
+GameObject* DidaHandler::levelRoute() const {
+    if (GameObject* level = levelObject())
+        for (Transform* t : level->transform().children())
+            if (t->gameObject().name() == "Route") return &t->gameObject();
+    return nullptr;
+}
+
 const Mode2Levels* DidaHandler::modeEntry(const std::vector<Mode2Levels>& levels) const {
     return currentLevel >= 0 && static_cast<size_t>(currentLevel) < levels.size()
                ? &levels[static_cast<size_t>(currentLevel)] : nullptr;

@@ -68,6 +68,8 @@ public:
     const Mode2Levels* modeEntry(const std::vector<Mode2Levels>& levels) const;
     // The objects of the running level (its route, gates, marks), or nullptr.
     GameObject* levelObject() const;
+    // That level's "Route": its children are the points a player flies through, in order.
+    GameObject* levelRoute() const;
     // The records of saved mode 1, 2 or 3 (modes 2 to 4); nullptr for any other mode.
     const std::vector<Mode2Levels>* levelsOfMode(int mode) const;
 

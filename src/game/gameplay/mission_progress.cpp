@@ -81,9 +81,8 @@ bool MissionProgress::collect() {
     GameObject* plane = d ? d->Player.get() : nullptr;
     if (!level || !plane) return false;
     std::vector<Vec3> route{plane->transform().position()};
-    for (Transform* t : level->transform().children())
-        if (t->gameObject().name() == "Route")
-            for (Transform* p : t->children()) route.push_back(p->position());
+    if (GameObject* points = d->levelRoute())
+        for (Transform* p : points->transform().children()) route.push_back(p->position());
 
     auto add = [&](Kind kind, GameObject& o) {
         Objective obj;

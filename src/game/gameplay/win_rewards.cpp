@@ -18,13 +18,6 @@ namespace {
 const Vec4 kLit(1.0f, 0.82f, 0.2f, 1.0f);
 const Vec4 kUnlit(0.12f, 0.13f, 0.18f, 0.75f);
 
-GameObject* routeOf(GameObject* level) {
-    if (!level) return nullptr;
-    for (Transform* t : level->transform().children())
-        if (t->gameObject().name() == "Route") return &t->gameObject();
-    return nullptr;
-}
-
 }  // namespace
 
 std::string WinRewards::clock(int tenths) {
@@ -53,14 +46,8 @@ void WinRewards::measureRoute() {
     measured_ = true;
     DidaHandler* d = DidaHandler::instance.get();
     if (!d) return;
-    GameObject* level = nullptr;
-    if (mode_ == 0 && static_cast<size_t>(d->currentLevel) < d->AllObjectives.size())
-        level = d->AllObjectives[static_cast<size_t>(d->currentLevel)].Levelobj.get();
-    if (const std::vector<Mode2Levels>* levels = d->levelsOfMode(mode_)) {
-        level_ = d->currentLevel;
-        if (const Mode2Levels* e = d->modeEntry(*levels)) level = e->Level.get();
-    }
-    GameObject* route = routeOf(level);
+    if (d->levelsOfMode(mode_)) level_ = d->currentLevel;
+    GameObject* route = d->levelRoute();
     if (!route) return;
     Vec3 from = d->Player ? d->Player->transform().position() : Vec3(0.0f);
     bool first = !d->Player;
