@@ -2,10 +2,12 @@
 // of 131 072 triangles, 40 rings, 20 towers, the sea, one plane flying a fixed loop with the
 // camera behind it, and a flight HUD), rasterised by Mesa's software driver.
 //
-// BM_BenchSceneFrame: whole frames (the world's step, the renderer's submission, and a finish
-// so the rasteriser's work is inside the frame) at 1280 x 720 and 640 x 360, with the CPU
-// time of every thread of the process per frame, the draw calls and the heap allocations per
-// frame. BM_RenderRunPeakMemory: the program's own `--render` run over the same scene. The
+// BM_BenchSceneFrame: whole frames (the world's step, the renderer's submission and the
+// rasteriser's work) at 1280 x 720 and 640 x 360, with the CPU time of every thread of the
+// process per frame, the draw calls and the heap allocations per frame. The third argument
+// is how many frames the driver may hold: 2 is the program's own pacing (the time per frame
+// is what the game runs at), 1 a finish after each frame (the time per frame is its
+// latency, recording and rasterising one after the other). BM_RenderRunPeakMemory: the program's own `--render` run over the same scene. The
 // scene is written into a temporary folder the first time it is needed.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "engine/alloc_counter.h"
+#include "engine/render/frame_pacer.h"
 #include "engine/render/renderer.h"
 #include "engine/scene_manager.h"
 #include "engine/world.h"
@@ -94,7 +97,9 @@ struct BenchFlight {
 void BM_BenchSceneFrame(benchmark::State& state) {
     BenchFlight f;
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const bool paced = state.range(2) == 2;
     if (!f.start(state, width, height)) return;
+    render::FramePacer pacer;
     long long allocations = 0, frames = 0;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
@@ -102,9 +107,13 @@ void BM_BenchSceneFrame(benchmark::State& state) {
         const long long before = heapAllocations();
         f.renderer.draw(*f.world);
         allocations += heapAllocations() - before;
-        glFinish();
+        if (paced)
+            pacer.frameSent();
+        else
+            glFinish();
         ++frames;
     }
+    pacer.drain();
     const double cpu = processCpuSeconds() - cpuBefore;
     const double n = static_cast<double>(std::max(frames, 1LL));
     state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / n;
@@ -113,7 +122,13 @@ void BM_BenchSceneFrame(benchmark::State& state) {
     state.counters["triangles"] = f.renderer.lastFrame().triangles;
 }
 // A fixed number of frames, so that every run flies the same stretch of the loop.
-BENCHMARK(BM_BenchSceneFrame)->Args({1280, 720})->Args({640, 360})->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BenchSceneFrame)
+    ->ArgNames({"width", "height", "in_flight"})
+    ->Args({1280, 720, 2})
+    ->Args({1280, 720, 1})
+    ->Args({640, 360, 2})
+    ->Args({640, 360, 1})
+    ->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peak memory of a headless `--render 1280x720` run of the program over 10 s of the bench
 // scene (its largest resident size, in MB, as GNU time reports it). Without a wait for each frame the

@@ -11,7 +11,7 @@
 namespace sky {
 
 GlPictures::~GlPictures() {
-    if (lastFrame_) glDeleteSync(lastFrame_);
+    pacer_.forget();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -85,17 +85,8 @@ void GlPictures::followDrawableSize() {
 void GlPictures::draw(World& world) {
     const Vec2 size(static_cast<float>(width_), static_cast<float>(height_));
     if (world.ui().screenSize() != size) world.ui().setScreenSize(size);  // what a tap hits is what is drawn
-    // At most one frame in flight: the driver (Mesa's software rasteriser above all, which
-    // nothing else throttles offscreen) would otherwise queue frame after frame, memory
-    // climbing by the gigabyte, and the time per frame would not be a frame's cost. The
-    // next frame's CPU half still overlaps the last one's rasterising.
-    if (lastFrame_) {
-        glClientWaitSync(lastFrame_, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-        glDeleteSync(lastFrame_);
-        lastFrame_ = nullptr;
-    }
     renderer_.draw(world);
-    lastFrame_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    pacer_.frameSent();
 }
 
 bool GlPictures::screenshot(const std::filesystem::path& file, std::string& error) {

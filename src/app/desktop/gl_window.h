@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/pictures.h"
+#include "engine/render/frame_pacer.h"
 #include "engine/render/renderer.h"
 
 namespace sky {
@@ -48,7 +49,7 @@ private:
     bool sdlStarted_ = false;
     bool vsync_ = false;
     int width_ = 0, height_ = 0;
-    GLsync lastFrame_ = nullptr;  // the fence after the last frame's commands
+    render::FramePacer pacer_;  // two frames at most with the driver
     render::Renderer renderer_;
 };
 
