@@ -40,6 +40,8 @@ out float vGloss;
 #ifdef TERRAIN
 out vec4 vMaterial;  // sand, grass, rock, snow
 out vec3 vLight;     // sun and ambient, per vertex (the ground's normals are smooth)
+out float vFoam;     // height above the line of foam, which comes and goes along the shore
+uniform float uTime;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
@@ -76,6 +78,8 @@ void main() {
     vec3 wn = normalize(vNormal);
     if (wn.y < 0.0) wn = -wn;
     vLight = mix(uAmbientGround, uAmbientSky, wn.y * 0.5 + 0.5) + uSunColor * max(dot(wn, uSunDir), 0.0);
+    // The foam line's slow wander (a wave hundreds of metres long) is exact enough per vertex.
+    vFoam = h - 0.5 - 0.35 * sin(uTime * 1.3 + (w.x + w.z) * 0.02);
 #endif
     gl_Position = uViewProj * w;
 }
@@ -91,6 +95,7 @@ in vec2 vFade;
 #ifdef TERRAIN
 in vec4 vMaterial;
 in vec3 vLight;
+in float vFoam;
 #endif
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -108,6 +113,8 @@ out vec4 fragColor;
 float pow8(float x) { x *= x; x *= x; return x * x; }
 float pow64(float x) { x = pow8(x); return pow8(x); }
 float pow512(float x) { x = pow64(x); return pow8(x); }
+// x to the power e, near enough for a highlight (Schlick's rational form): no exp or log.
+float highlightPow(float x, float e) { return x / (e - e * x + x); }
 
 void main() {
 #ifndef TERRAIN
@@ -129,7 +136,7 @@ void main() {
     // The shore: wet sand just above the water and a line of foam that comes and goes.
     float h = vWorld.y - uWaterLevel;
     base *= mix(0.7, 1.0, smoothstep(0.0, 2.5, h));
-    float foam = (1.0 - smoothstep(0.0, 1.1, abs(h - 0.5 - 0.35 * sin(uTime * 1.3 + (vWorld.x + vWorld.z) * 0.02))));
+    float foam = 1.0 - smoothstep(0.0, 1.1, abs(vFoam));
     base = mix(base, vec3(0.93, 0.96, 0.98), foam * (0.55 + 0.45 * wide.r));
 #endif
 #ifdef WATER
@@ -156,7 +163,7 @@ void main() {
     float diffuse = max(dot(n, uSunDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     vec3 hv = normalize(uSunDir + v);
-    float highlight = pow(max(dot(n, hv), 0.0), 12.0 + 90.0 * gloss) * gloss;
+    float highlight = highlightPow(max(dot(n, hv), 0.0), 12.0 + 90.0 * gloss) * gloss;
     vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * highlight * 0.6;
 #endif
 #ifdef GLOW
@@ -290,13 +297,16 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
+uniform float uFogDensity;
+uniform vec3 uCamPos;
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vWorld;
+out float vFog;  // per vertex: a quad is small beside the haze's depth
 void main() {
     vUv = aUv;
     vColor = aColor;
-    vWorld = aPos;
+    // u beyond 1.5: a quad the haze does not reach (the sun), its u moved by 2.
+    vFog = aUv.x > 1.5 ? 0.0 : clamp(1.0 - exp(-length(uCamPos - aPos) * uFogDensity), 0.0, 1.0);
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -305,18 +315,13 @@ inline constexpr const char* kBillboardFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vWorld;
+in float vFog;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform vec3 uCamPos;
 out vec4 fragColor;
 void main() {
-    // u beyond 1.5: a quad the haze does not reach (the sun), its u moved by 2.
-    bool unfogged = vUv.x > 1.5;
-    float r = length(vUv - vec2(unfogged ? 2.5 : 0.5, 0.5)) * 2.0;
+    float r = length(vUv - vec2(vUv.x > 1.5 ? 2.5 : 0.5, 0.5)) * 2.0;
     float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
-    float fog = unfogged ? 0.0 : 1.0 - exp(-length(uCamPos - vWorld) * uFogDensity);
-    fragColor = vec4(mix(vColor.rgb, uFogColor, clamp(fog, 0.0, 1.0)), a);
+    fragColor = vec4(mix(vColor.rgb, uFogColor, vFog), a);
 }
 )";
 
