@@ -323,8 +323,13 @@ MeshLibrary::MeshLibrary() {
     {
         Model& m = begin("gate_ring");
         const uint32_t s = b.mark();
-        b.torus(Vec3(0), 45.0f, 2.6f, Color{1.0f, 0.55f, 0.05f, 0.5f}, Color{1.0f, 0.95f, 0.9f, 0.5f});
+        const Color orange{1.0f, 0.55f, 0.05f, 0.5f}, white{1.0f, 0.95f, 0.9f, 0.5f};
+        b.torus(Vec3(0), 45.0f, 2.6f, orange, white);
         finishBody(m, s, Vec3(48, 48, 3));
+        // Far off: half the segments (the stripes as wide) and six sides to the tube.
+        const uint32_t f = b.mark();
+        b.torus(Vec3(0), 45.0f, 2.6f, orange, white, 24, 6, 2);
+        m.far = {f, b.mark() - f};
     }
     {
         Model& m = begin("goal_arch");

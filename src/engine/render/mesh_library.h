@@ -3,7 +3,8 @@
 // baked into the vertices: the eight player planes "plane_0".."plane_7", the escort plane,
 // the blimp, gates, the finish arch, balloons, coins, towers, targets, flares, crates and the
 // water. Every model lives in one vertex and index array; a model is one or two index
-// ranges (the second spins about a hub: a propeller, a coin).
+// ranges (the second spins about a hub: a propeller, a coin), and may have a third: its body
+// with fewer triangles, drawn when the model is small on screen.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct Model {
     std::string name;
     MeshPart body;
     MeshPart spin;            // empty when nothing turns
+    MeshPart far;             // the body with fewer triangles; empty when the body serves at every size
     Vec3 hub{0.0f};           // the spinning part turns about hub + t * axis
     Vec3 axis{0.0f, 0.0f, 1.0f};
     float turnsPerSecond = 0.0f;  // turns of its own (coins); planes are turned by the game
@@ -46,6 +48,8 @@ public:
     int find(std::string_view name) const;
 
     static constexpr int kPlayerPlanes = 8;
+    // Below this radius on screen, in pixels, a model with a far body is drawn with it.
+    static constexpr float kFarBelowPixels = 90.0f;
 
 private:
     std::vector<Vertex> vertices_;

@@ -160,6 +160,16 @@ bool boxInView(const glm::mat4& mvp, Vec3 lo, Vec3 hi) {
     return true;
 }
 
+// The box, lined up with the world's axes, that holds a model-space box moved by `toWorld`.
+void worldBox(const glm::mat4& toWorld, Vec3 lo, Vec3 hi, Vec3& worldLo, Vec3& worldHi) {
+    const Vec3 centre(toWorld * glm::vec4((lo + hi) * 0.5f, 1.0f));
+    const Vec3 half = (hi - lo) * 0.5f;
+    const glm::mat3 m(toWorld);
+    const Vec3 reach = glm::abs(m[0]) * half.x + glm::abs(m[1]) * half.y + glm::abs(m[2]) * half.z;
+    worldLo = centre - reach;
+    worldHi = centre + reach;
+}
+
 // Whether the triangles are a height-map grid of W x H vertices as the terrain lays it out
 // (vertex c + r W; per cell (c, r+1) (c, r) (c+1, r+1) and (c, r) (c+1, r) (c+1, r+1)).
 bool heightGrid(const std::vector<int32_t>& tris, size_t vertices, int& W, int& H) {
@@ -250,15 +260,17 @@ struct Renderer::Impl {
     std::vector<ParticleSystem*> particles;
     std::vector<Camera*> cameras;
     std::vector<int> modelOf;      // per mesh renderer: library model, -1 none
-    std::vector<uint8_t> visible;  // per mesh renderer: in view this frame
+    std::vector<uint8_t> visible;  // per mesh renderer: 0 out of view this frame, else the body drawn (kBody or kFar, plus 1)
     std::vector<uint8_t> isPlane;  // per library model: a plane (shadow, trails, propeller disc)
     std::vector<int> planes;       // this frame's planes, by mesh renderer index
     float waterLevel = -1e9f;      // the sea's height this frame, when there is one
     bool haveWater = false;
+    Vec3 seaMin{0.0f}, seaMax{0.0f};  // and the box it spans, in the world
     std::vector<std::string> modelName;  // the name the model was looked up by
     std::vector<std::string> warned;     // model names already reported missing
 
-    // Per frame, reserved once.
+    // Per frame, reserved once. Parts are counted per library model, kParts each.
+    enum Part : size_t { kBody, kSpin, kFar, kParts };
     std::vector<int> partCount, partLive, partOffset, partFill;
     std::vector<Instance> instances;
     std::vector<const MeshRenderer*> codeMeshes;
@@ -482,7 +494,7 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
                           reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
     glBindVertexArray(0);
 
-    const size_t parts = library.models().size() * 2;
+    const size_t parts = library.models().size() * kParts;
     partCount.assign(parts, 0);
     partLive.assign(parts, 0);
     partOffset.assign(parts, 0);
@@ -813,15 +825,22 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
         if (modelKind[static_cast<size_t>(model)] == kWater && !haveWater) {
             haveWater = true;
             waterLevel = toWorld[3].y;
+            worldBox(toWorld, -md.extent, md.extent, seaMin, seaMax);
         }
         if (isPlane[static_cast<size_t>(model)] && planes.size() < planes.capacity()) planes.push_back(static_cast<int>(i));
-        if (md.body.indexCount) ++partLive[static_cast<size_t>(model) * 2];
-        if (md.spin.indexCount) ++partLive[static_cast<size_t>(model) * 2 + 1];
+        const size_t first = static_cast<size_t>(model) * kParts;
+        if (md.body.indexCount) ++partLive[first + kBody];
+        if (md.spin.indexCount) ++partLive[first + kSpin];
+        if (md.far.indexCount) ++partLive[first + kFar];
         const float scale = std::max({glm::length(Vec3(toWorld[0])), glm::length(Vec3(toWorld[1])), glm::length(Vec3(toWorld[2]))});
-        if (!sphereInView(frustum, Vec3(toWorld[3]), glm::length(md.extent) * scale * 1.1f)) continue;
-        visible[i] = 1;
-        if (md.body.indexCount) ++partCount[static_cast<size_t>(model) * 2];
-        if (md.spin.indexCount) ++partCount[static_cast<size_t>(model) * 2 + 1];
+        const float radius = glm::length(md.extent) * scale * 1.1f;
+        if (!sphereInView(frustum, Vec3(toWorld[3]), radius)) continue;
+        // Small on screen: the far body, when the model has one.
+        const float pixels = radius / (ribbonView.unitsPerPixel * std::max(glm::length(Vec3(toWorld[3]) - camPos), 1e-3f));
+        const Part body = md.far.indexCount && pixels < MeshLibrary::kFarBelowPixels ? kFar : kBody;
+        visible[i] = static_cast<uint8_t>(body + 1);
+        if (md.body.indexCount) ++partCount[first + body];
+        if (md.spin.indexCount) ++partCount[first + kSpin];
     }
     // Each part's range is as long as its live instances, whether in view or not, so that the
     // ranges (and the attribute offsets each draw reads from) stay put while the camera
@@ -857,13 +876,14 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
         const int model = modelOf[i] < 0 ? boxModel : modelOf[i];
         const Model& md = models[static_cast<size_t>(model)];
         const glm::mat4& world = m->transform().localToWorld();
-        if (md.body.indexCount) put(partFill[static_cast<size_t>(model) * 2]++, world, m->color);
+        const size_t first = static_cast<size_t>(model) * kParts;
+        if (md.body.indexCount) put(partFill[first + visible[i] - 1]++, world, m->color);
         if (md.spin.indexCount) {
             const float angle = m->spinAngle + md.turnsPerSecond * 6.2831853f * time;
             const glm::mat4 spin = world * glm::translate(glm::mat4(1.0f), md.hub) *
                                    glm::mat4_cast(glm::angleAxis(angle, md.axis)) *
                                    glm::translate(glm::mat4(1.0f), -md.hub);
-            put(partFill[static_cast<size_t>(model) * 2 + 1]++, spin, m->color);
+            put(partFill[first + kSpin]++, spin, m->color);
         }
     }
     const int codeBase = total - static_cast<int>(codeMeshes.size());
@@ -917,11 +937,11 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
     for (int kind : {kModel, kGlow, kWater}) {
         bool used = false;
         for (size_t p = 0; p < partCount.size(); ++p) {
-            if (!partCount[p] || modelKind[p / 2] != kind) continue;
+            if (!partCount[p] || modelKind[p / kParts] != kind) continue;
             if (!used) useMeshProgram(kind, s, viewProj, camPos, time);
             used = true;
-            const Model& md = models[p / 2];
-            const MeshPart& part = p % 2 ? md.spin : md.body;
+            const Model& md = models[p / kParts];
+            const MeshPart& part = p % kParts == kSpin ? md.spin : (p % kParts == kFar ? md.far : md.body);
             for (int a = 0; a < kInstanceVec4s; ++a)
                 glVertexAttribPointer(static_cast<GLuint>(3 + a), 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                                       reinterpret_cast<void*>(static_cast<uintptr_t>(
@@ -938,13 +958,20 @@ void Renderer::Impl::drawMeshes(World& world, const SkyStyle& s, const glm::mat4
 
 void Renderer::Impl::drawChunks(const Uploaded& u, const glm::mat4& mvp, Vec3 camPos, const glm::mat4& toWorld) {
     // Each chunk in view at the level its distance asks for (the far ones coarser); chunks
-    // of a level that follow in the index order are drawn together.
+    // of a level that follow in the index order are drawn together. Seen from above the
+    // sea, a chunk wholly under it is hidden by the water (drawn opaque after the ground).
+    const bool seaHides = haveWater && camPos.y > waterLevel;
     std::array<int8_t, 64> level{};
     const size_t n = std::min(u.chunks.size(), level.size());
     for (size_t c = 0; c < n; ++c) {
         const Uploaded::Chunk& ch = u.chunks[c];
         level[c] = -1;
         if (!ch.count || !boxInView(mvp, ch.min, ch.max)) continue;
+        if (seaHides) {
+            Vec3 lo, hi;
+            worldBox(toWorld, ch.min, ch.max, lo, hi);
+            if (hi.y < waterLevel && lo.x >= seaMin.x && hi.x <= seaMax.x && lo.z >= seaMin.z && hi.z <= seaMax.z) continue;
+        }
         const Vec3 centre(toWorld * glm::vec4((ch.min + ch.max) * 0.5f, 1.0f));
         const float radius = glm::length(Vec3(toWorld * glm::vec4((ch.max - ch.min) * 0.5f, 0.0f)));
         const float d = std::max(0.0f, glm::length(centre - camPos) - radius);

@@ -61,6 +61,29 @@ struct SceneDrawing : testing::Test {
         renderer.readPixels(px, width, height);
         return px;
     }
+    // A height-map ground of W x W samples `spacing` apart, laid out as the terrain lays one out.
+    template <typename Height>
+    void heightGround(int W, float spacing, Height height) {
+        auto ground = std::make_shared<Mesh>();
+        std::vector<Vec3> v;
+        std::vector<int32_t> t;
+        for (int r = 0; r < W; ++r)
+            for (int c = 0; c < W; ++c)
+                v.emplace_back(spacing * static_cast<float>(r - W / 2), height(c, r), spacing * static_cast<float>(c - W / 2));
+        t.resize(static_cast<size_t>((W - 1) * (W - 1) * 6));
+        for (int c = 0; c + 1 < W; ++c)
+            for (int r = 0; r + 1 < W; ++r) {
+                const int d = c + r * W;
+                const size_t base = 6 * static_cast<size_t>(c + r * (W - 1));
+                const int corners[6] = {d + W, d, d + W + 1, d, d + 1, d + W + 1};
+                for (size_t k = 0; k < 6; ++k) t[base + k] = corners[k];
+            }
+        ground->setVertices(v);
+        ASSERT_TRUE(ground->setTriangles(t));
+        ground->recalculateBounds();
+        ground->recalculateNormals();
+        w->createObject("Ground").addComponent<MeshRenderer>().sharedMesh = ground;
+    }
     static Vec3 centre(const std::vector<uint8_t>& px) {
         const size_t i = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
         return Vec3(px[i], px[i + 1], px[i + 2]) / 255.0f;
@@ -209,28 +232,9 @@ TEST_F(SceneDrawing, AtAScaleTheWorldIsDrawnSmallerAndStretchedOverTheScreen) {
 // A height-map ground far from the eye is drawn with fewer triangles.
 TEST_F(SceneDrawing, FarGroundIsDrawnWithFewerTriangles) {
     const int W = 129;
-    auto ground = std::make_shared<Mesh>();
-    std::vector<Vec3> v;
-    std::vector<int32_t> t;
-    for (int r = 0; r < W; ++r)
-        for (int c = 0; c < W; ++c)
-            v.emplace_back(40.0f * static_cast<float>(r - W / 2),
-                           150.0f * std::sin(static_cast<float>(c) * 1.3f) * std::cos(static_cast<float>(r) * 1.7f),
-                           40.0f * static_cast<float>(c - W / 2));
-    // Laid out as the terrain lays out a height map.
-    t.resize(static_cast<size_t>((W - 1) * (W - 1) * 6));
-    for (int c = 0; c + 1 < W; ++c)
-        for (int r = 0; r + 1 < W; ++r) {
-            const int d = c + r * W;
-            const size_t base = 6 * static_cast<size_t>(c + r * (W - 1));
-            const int corners[6] = {d + W, d, d + W + 1, d, d + 1, d + W + 1};
-            for (size_t k = 0; k < 6; ++k) t[base + k] = corners[k];
-        }
-    ground->setVertices(v);
-    ASSERT_TRUE(ground->setTriangles(t));
-    ground->recalculateBounds();
-    ground->recalculateNormals();
-    w->createObject("Ground").addComponent<MeshRenderer>().sharedMesh = ground;
+    heightGround(W, 40.0f, [](int c, int r) {
+        return 150.0f * std::sin(static_cast<float>(c) * 1.3f) * std::cos(static_cast<float>(r) * 1.7f);
+    });
     GameObject& spot = w->createObject("Spot");
     Camera& eye = camera("Main", Vec3(0, 150, -200));
     eye.farClipPlane = 9000.0f;
@@ -245,6 +249,60 @@ TEST_F(SceneDrawing, FarGroundIsDrawnWithFewerTriangles) {
     const int far = renderer.lastFrame().triangles;
     EXPECT_LT(far, W * W) << "far chunks coarser: fewer than a full-detail half of the ground";
     EXPECT_GT(near, 0);
+}
+
+TEST_F(SceneDrawing, ARingSmallOnScreenIsDrawnWithFewerTrianglesAndStillSeen) {
+    GameObject& ring = model("Gate", "gate_ring", Vec3(0, 0, 60));
+    camera("Main", Vec3(0.0f));
+    auto orangePixels = [](const std::vector<uint8_t>& px) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] > 150 && px[i + 1] > 60 && px[i + 1] < 190 && px[i + 2] < 90;
+        return n;
+    };
+    struct Case {
+        float distance;
+        bool far;
+    };
+    int nearTriangles = 0;
+    for (const Case c : {Case{60.0f, false}, Case{900.0f, true}, Case{60.0f, false}}) {
+        ring.transform().setPosition(Vec3(0, 0, c.distance));
+        const std::vector<uint8_t> px = frame();
+        const int triangles = renderer.lastFrame().triangles;
+        EXPECT_GT(orangePixels(px), 0) << "the ring is seen at " << c.distance << " m";
+        if (!c.far) nearTriangles = triangles;
+        else EXPECT_LT(triangles, nearTriangles - 300) << "at " << c.distance << " m the far body is drawn";
+    }
+    EXPECT_EQ(renderer.lastFrame().triangles, nearTriangles) << "close again: the full body";
+}
+
+TEST_F(SceneDrawing, GroundWhollyUnderTheSeaIsNotDrawnFromAboveIt) {
+    // A sea floor from 60 m down to 10 m down, the sea at 0.
+    heightGround(65, 20.0f, [](int c, int r) { return -35.0f + 25.0f * std::sin(static_cast<float>(c + r) * 0.2f); });
+    GameObject& sea = model("Sea", "water", Vec3(0.0f));
+    Camera& eye = camera("Main", Vec3(0, 80, -200));
+    GameObject& spot = w->createObject("Spot");
+    eye.lookAt = &spot;
+    struct Case {
+        const char* what;
+        float seaLevel, eyeHeight;
+        bool groundDrawn;
+    };
+    const Case cases[] = {
+        {"no sea over the ground", -100.0f, 80.0f, true},
+        {"the eye above the sea", 0.0f, 80.0f, false},
+        {"the eye under the sea", 0.0f, -5.0f, true},
+    };
+    for (const Case& c : cases) {
+        sea.transform().setPosition(Vec3(0, c.seaLevel, 0));
+        eye.transform().setPosition(Vec3(0, c.eyeHeight, -200));
+        spot.transform().setPosition(Vec3(0, c.eyeHeight - 60.0f, 100));
+        frame();
+        const int triangles = renderer.lastFrame().triangles;
+        if (c.groundDrawn)
+            EXPECT_GT(triangles, 4000) << c.what;
+        else
+            EXPECT_LT(triangles, 2000) << c.what;
+    }
 }
 
 TEST_F(SceneDrawing, AModelTheLibraryLacksIsDrawnAsABoxAndReported) {
