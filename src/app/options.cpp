@@ -39,6 +39,33 @@ std::string usage() {
            "       skyward [--data-dir DIR] prefs get KEY | prefs set KEY VALUE | prefs dump\n";
 }
 
+std::string helpText() {
+    return usage() +
+           "\n"
+           "  --headless            no window or sound: 60 frames a second of game time, as fast as it goes\n"
+           "  --scene NAME|FILE     the scene to start (default: the first of the build list)\n"
+           "  --seconds S           run S seconds of game time, then exit 0\n"
+           "  --data-dir DIR        where the saved state lives\n"
+           "  --content DIR         the content folder (default: the shipped one)\n"
+           "  --script FILE         timed input (taps, keys, tilt, ads' and consent answers)\n"
+           "  --memory-mb N         the device memory the game sees (it sets the graphics quality)\n"
+           "  --seed N              the seed of every random choice\n"
+           "  --dump FILE           at the end, write the world as JSON\n"
+           "  --check-content       check every scene file; exit 1 listing every problem\n"
+           "  --autopilot           fly the level to its goal; exit 0 won, 3 failed, 4 out of time\n"
+           "  --crash-test          with --autopilot: fly into the nearest obstacle instead\n"
+           "  --linger S            with --autopilot: go on S seconds after the outcome\n"
+           "  --ads-profile FILE    settings of the simulated ad mediation (JSON)\n"
+           "  --admob-profile FILE  settings of the simulated ad network (JSON)\n"
+           "  --consent-profile FILE  settings of the simulated consent client (JSON)\n"
+           "  --render WxH          with --headless: draw every frame offscreen too\n"
+           "  --screenshot FILE     at the end, write the last frame as a PNG\n"
+           "  --font FILE           the UI's TrueType font\n"
+           "  --help, -h            this text\n"
+           "  prefs get|set|dump    read or write one saved key, or list them all\n"
+           "The README says more of each.\n";
+}
+
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -57,7 +84,10 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             return true;
         };
         std::string v;
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;  // whatever else is asked: the help alone
+            return true;
+        } else if (arg == "--headless") {
             out.headless = true;
         } else if (arg == "--check-content") {
             out.checkContent = true;

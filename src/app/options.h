@@ -8,6 +8,7 @@
 namespace sky {
 
 struct Options {
+    bool help = false;                  // --help: print what the options do and exit 0
     bool headless = false;
     std::string scene;                  // name or file; empty: build index 0
     std::optional<double> seconds;      // unscaled game time to run, then exit 0
@@ -35,6 +36,8 @@ struct Options {
 // Parses the command line; false with a one-line `error` for a bad option.
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
 std::string usage();
+// The usage and a line on each option (for --help).
+std::string helpText();
 std::filesystem::path defaultDataDir();
 std::filesystem::path defaultContentDir();
 std::filesystem::path defaultFontFile();

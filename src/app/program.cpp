@@ -40,6 +40,10 @@ int runSkyward(int argc, const char* const* argv) {
         std::fprintf(stderr, "skyward: %s\n%s", error.c_str(), usage().c_str());
         return 2;
     }
+    if (options.help) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+    }
     if (!options.prefs.empty()) return runPrefsCommand(options);
     if (options.checkContent) return runContentCheck(options);
     return options.headless ? runHeadless(options) : runDesktop(options);

@@ -56,6 +56,19 @@ TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
     EXPECT_NE(r.err.find("bad.txt:3:"), std::string::npos) << r.err;
 }
 
+TEST_F(Cli, HelpListsEveryOptionAndExitsWithZero) {
+    for (const char* args : {"--help", "-h", "--headless --help --bogus"}) {
+        Outcome r = run(data() + " " + args);
+        EXPECT_EQ(r.code, 0) << args << ": " << r.err;
+        EXPECT_TRUE(r.err.empty()) << args << ": " << r.err;
+        for (const char* option : {"--headless", "--scene", "--seconds", "--data-dir", "--content", "--script", "--memory-mb",
+                                   "--seed", "--dump", "--check-content", "--autopilot", "--crash-test", "--linger",
+                                   "--ads-profile", "--admob-profile", "--consent-profile", "--render", "--screenshot",
+                                   "--font", "prefs get|set|dump"})
+            EXPECT_NE(r.out.find(std::string("  ") + option), std::string::npos) << args << " lacks " << option;
+    }
+}
+
 TEST_F(Cli, HeadlessFlightPrintsTheLogAndDumpsTheWorld) {
     Outcome r = run(data() + " --headless --scene flight_test --seconds 6 --dump '" + (dir / "w.json").string() + "'");
     ASSERT_EQ(r.code, 0) << r.err;
