@@ -522,8 +522,15 @@ def scheme_mark():
     return ui("Mark", at([1, 1]), [-18, -18], [44, 44], [image((0.3, 1, 0.4, 1), "check")], active=False)
 
 
-# The outcome panels take away what could open a panel over them.
-OUTCOME_COVERS = cover("Canvas/PauseButton", "Canvas/SettingsButton", "Canvas/PausePanel", "Canvas/ControlPanel")
+# What flies the plane: the steering buttons, the throttle, the fire and water buttons. A
+# pause or result panel puts them away (nothing flies then), so none shows through the
+# panel or beside it; closing the pause panel brings back those it put away.
+FLIGHT_CONTROLS = ["Canvas/UP", "Canvas/Down", "Canvas/Left", "Canvas/Right", "Canvas/Slide",
+                   "Canvas/FireButton", "Canvas/WaterButton"]
+
+# The outcome panels take away what could open a panel over them, and the flight's controls.
+OUTCOME_COVERS = cover("Canvas/PauseButton", "Canvas/SettingsButton", "Canvas/PausePanel", "Canvas/ControlPanel",
+                       *FLIGHT_CONTROLS)
 
 
 def idle_ad(panel):
@@ -642,7 +649,7 @@ def canvas(water_zones, map_gates=(), map_finishes=()):
                 result_panel("PausePanel",
                              [image((0, 0, 0, 0.8), "panel"), {"type": "PanelSwitch"}, {"type": "ShowMediumBanner"},
                               {"type": "TiltStatus", "tiltButton": "Canvas/PausePanel/RecentreButton"},
-                              cover("Canvas/SettingsButton")],
+                              cover("Canvas/SettingsButton", *FLIGHT_CONTROLS)],
                              [ui("Title", at([0.5, 1]), [0, -70], [600, 80], [label("Paused", 60)]),
                               panel_button("RecentreButton", [0, 20], "Re-centre",
                                            click("Canvas/PausePanel", "TiltStatus.Recentre")),

@@ -173,7 +173,33 @@ TEST_F(FlightCli, NothingOpensOverTheFailPanel) {
     EXPECT_FALSE(active("Canvas/SettingsButton"));
     EXPECT_FALSE(active("Canvas/PausePanel"));
     EXPECT_FALSE(active("Canvas/ControlPanel"));
+    EXPECT_FALSE(active("Canvas/Slide")) << "the throttle is put away with the flight";
     EXPECT_EQ(dump["timeScale"], 1.0);
+}
+
+// The pause panel puts the flight's controls away (none shows through it or beside it);
+// Resume brings back those that were showing, and only those.
+TEST_F(FlightCli, PauseHidesTheFlightControlsAndResumeBringsBackWhatWasShown) {
+    struct Case {
+        const char* scheme;
+        std::string before;  // the script up to the pause
+        bool buttons;        // the steering buttons show in flight
+    };
+    const std::vector<Case> cases = {{"buttons", "", true}, {"tilt", kTiltStraight, false}};
+    const char* steering[] = {"Canvas/UP", "Canvas/Down", "Canvas/Left", "Canvas/Right"};
+    for (const Case& c : cases) {
+        level(0, 0);
+        fly(c.before + "1.5 click Canvas/PauseButton\n", 2);
+        EXPECT_TRUE(active("Canvas/PausePanel")) << c.scheme;
+        for (const char* control : steering) EXPECT_FALSE(active(control)) << c.scheme << " " << control;
+        EXPECT_FALSE(active("Canvas/Slide")) << c.scheme;
+
+        fly(c.before + "1.5 click Canvas/PauseButton\n2 click Canvas/PausePanel/ResumeButton\n", 2.5);
+        EXPECT_FALSE(active("Canvas/PausePanel")) << c.scheme;
+        for (const char* control : steering) EXPECT_EQ(active(control), c.buttons) << c.scheme << " " << control;
+        EXPECT_TRUE(active("Canvas/Slide")) << c.scheme;
+        EXPECT_FALSE(active("Canvas/FireButton")) << c.scheme << ": level 1 has no targets";
+    }
 }
 
 // Restart loads the level behind the loading screen, as Next and Home do: the panel it was

@@ -13,6 +13,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/rect.h"
 #include "engine/ui/text.h"
+#include "game/equipment/panel_cover.h"
 #include "game/gameplay/plane_explosion_controller.h"
 #include "game/state/saved_settings.h"
 #include "support/gl_context.h"
@@ -182,10 +183,15 @@ TEST_F(Screenshot, AfterTheAutopilotWinsTheCompletePanelCoversTheCentre) {
         EXPECT_GT(c.g, c.b + 0.08f) << "at " << f.x << ", " << f.y;
         EXPECT_LT(c.g, 0.5f) << "at " << f.x << ", " << f.y;
     }
+    // Closing the panel brings back what it took away (the pause and settings buttons, the
+    // throttle); the comparison is about the panel's own pixels, so those stay hidden.
+    const PanelCover* cover = panel->getComponent<PanelCover>();
+    ASSERT_NE(cover, nullptr);
+    std::vector<GameObject*> covered;
+    for (const Ref<GameObject>& c : cover->covers)
+        if (GameObject* o = c.get(); o && !o->activeSelf()) covered.push_back(o);
     panel->setActive(false);
-    // Closing the panel brings back the pause and settings buttons it took away; the
-    // comparison is about the panel's own pixels.
-    for (const char* covered : {"Canvas/PauseButton", "Canvas/SettingsButton"}) w->find(covered)->setActive(false);
+    for (GameObject* o : covered) o->setActive(false);
     const Difference d = differ(p, draw(*w));
     EXPECT_TRUE(within(d.box, r, 6.0f));
     EXPECT_GT(d.count, static_cast<int>(r.size.x * r.size.y * 0.6f));

@@ -1,14 +1,22 @@
 #include "game/equipment/panel_cover.h"
 
+#include <algorithm>
+
 namespace sky {
 
 void PanelCover::onEnable() {
     hidden_.clear();
+    hide();
+}
+
+void PanelCover::onLateUpdate() { hide(); }
+
+void PanelCover::hide() {
     for (const Ref<GameObject>& c : covers) {
         GameObject* o = c.get();
         if (!o || !o->activeSelf() || o == &gameObject()) continue;
         o->setActive(false);
-        hidden_.push_back(c);
+        if (std::find(hidden_.begin(), hidden_.end(), c) == hidden_.end()) hidden_.push_back(c);
     }
 }
 
