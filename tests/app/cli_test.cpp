@@ -45,6 +45,8 @@ TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
         {"--headless --seconds 1 --admob-profile '" + write("b.json", R"({"fillRate": 2, "colour": 1})").string() + "'",
          "'colour': unknown key"},
         {"prefs frobnicate", "prefs takes"},
+        {"--headless --render 64x64 --seconds 0.1 --font '" + write("font.ttf", "root:x:0:0:root:/root\n").string() + "'",
+         "is not a usable TrueType font"},
     };
     for (const Case& c : cases) {
         Outcome r = run(data() + " " + c.args);

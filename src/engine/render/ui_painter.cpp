@@ -1,5 +1,7 @@
 #include "engine/render/ui_painter.h"
 
+#include "engine/render/font_check.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -243,9 +245,11 @@ bool UiPainter::init(const std::filesystem::path& fontFile, std::string& error) 
         return false;
     }
     std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    int start = 0;
     stbtt_fontinfo info;
-    if (font.empty() || !stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0))) {
-        error = "the font " + fontFile.string() + " is not a TrueType font";
+    if (!soundFont(font, start, why) || !stbtt_InitFont(&info, font.data(), start)) {
+        error = "the font " + fontFile.string() + " is not a usable TrueType font" + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
