@@ -209,8 +209,14 @@ struct Renderer::Impl {
     } mesh[kMeshKinds]{};
     GLuint skyProgram = 0, nightProgram = 0, uiProgram = 0, billboardProgram = 0;
     struct SkyUniforms {
-        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, stars, aurora, time;
-    } sky[2]{};  // by day, at night
+        GLint invViewProj, zenith, horizon, ground, sunDir, sunColor, aurora, time;
+    } sky[2]{};  // the sky, and the sky under an aurora
+    // The stars: points in the upper sky, made at init.
+    static constexpr int kStars = 6000;
+    static constexpr float kStarPlaneRadius = 6.0f;
+    GLuint starProgram = 0, starVao = 0, starVbo = 0;
+    GLint starViewProj = -1, starBrightness = -1, starTime = -1, starPointSize = -1;
+    int drawHeight = 0;  // the height in pixels of what the 3-D picture is drawn into
     GLuint detailTex = 0;
     // The 3-D picture at a lower resolution: its framebuffer, colour texture and depth.
     float sceneScale = 1.0f;
@@ -302,7 +308,7 @@ struct Renderer::Impl {
     bool init(const std::filesystem::path& font, std::string& error);
     void refreshLists(World& world);
     void draw(World& world);
-    void drawSky(const SkyStyle& style, const glm::mat4& invViewProj, float time);
+    void drawSky(const SkyStyle& style, const glm::mat4& skyViewProj, float time);
     void drawMeshes(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos);
     void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
                         Vec3 camUp);
@@ -332,6 +338,9 @@ void Renderer::Impl::release() {
     glDeleteTextures(1, &detailTex);
     glDeleteProgram(skyProgram);
     glDeleteProgram(nightProgram);
+    glDeleteProgram(starProgram);
+    glDeleteVertexArrays(1, &starVao);
+    glDeleteBuffers(1, &starVbo);
     glDeleteProgram(stretchProgram);
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
     if (sceneColor) glDeleteTextures(1, &sceneColor);
@@ -360,6 +369,8 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     if (!skyProgram) return false;
     nightProgram = link(shaders::kSkyVertex, shaders::kSkyFragment, error, "#version 300 es\n#define NIGHT\n");
     if (!nightProgram) return false;
+    starProgram = link(shaders::kStarVertex, shaders::kStarFragment, error);
+    if (!starProgram) return false;
     stretchProgram = link(shaders::kStretchVertex, shaders::kStretchFragment, error);
     if (!stretchProgram) return false;
     uiProgram = link(shaders::kUiVertex, shaders::kUiFragment, error);
@@ -387,9 +398,13 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     }
     for (int k = 0; k < 2; ++k) {
         const GLuint p = k ? nightProgram : skyProgram;
-        sky[k] = {U(p, "uInvViewProj"), U(p, "uZenith"),   U(p, "uHorizon"), U(p, "uGround"), U(p, "uSunDir"),
-                  U(p, "uSunColor"),    U(p, "uStars"),    U(p, "uAurora"),  U(p, "uTime")};
+        sky[k] = {U(p, "uInvViewProj"), U(p, "uZenith"), U(p, "uHorizon"), U(p, "uGround"),
+                  U(p, "uSunDir"),      U(p, "uSunColor"), U(p, "uAurora"),  U(p, "uTime")};
     }
+    starViewProj = U(starProgram, "uSkyViewProj");
+    starBrightness = U(starProgram, "uStars");
+    starTime = U(starProgram, "uTime");
+    starPointSize = U(starProgram, "uPointSize");
 
     // The detail texture, mipmapped and tiling.
     {
@@ -453,6 +468,30 @@ bool Renderer::Impl::init(const std::filesystem::path& font, std::string& error)
     glBindVertexArray(0);
 
     glGenVertexArrays(1, &skyVao);
+
+    // Stars as a flat sky would hold them, evenly spread over the plane the view sees the
+    // upper sky through (p = xz / (up + 0.08), out to where the haze at the horizon takes
+    // them): thinner overhead, thicker towards the horizon. Half to full brightness.
+    {
+        std::vector<float> stars;
+        stars.reserve(kStars * 4);
+        for (uint32_t i = 0; i < kStars; ++i) {
+            const float r = kStarPlaneRadius * std::sqrt(hash01(i, 21)), turn = glm::two_pi<float>() * hash01(i, 22);
+            // The height whose ring on the plane has radius r: sqrt(1 - up^2) = r (up + 0.08).
+            const float a = 1.0f + r * r, b = 0.16f * r * r, c = 0.0064f * r * r - 1.0f;
+            const float up = (-b + std::sqrt(b * b - 4.0f * a * c)) / (2.0f * a);
+            const float out = std::sqrt(std::max(0.0f, 1.0f - up * up));
+            stars.insert(stars.end(), {out * std::cos(turn), up, out * std::sin(turn), 0.5f + 0.5f * hash01(i, 23)});
+        }
+        glGenVertexArrays(1, &starVao);
+        glBindVertexArray(starVao);
+        glGenBuffers(1, &starVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, starVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(float)), stars.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glBindVertexArray(0);
+    }
 
     // UI: one stream of quads over the atlas.
     glGenTextures(1, &atlasTex);
@@ -715,19 +754,18 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
     return slot;
 }
 
-void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, float time) {
+void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& skyViewProj, float time) {
     if (!submitting) return;
-    const bool night = s.stars > 0.0f || s.aurora > 0.0f;
-    const SkyUniforms& su = sky[night ? 1 : 0];
-    glUseProgram(night ? nightProgram : skyProgram);
-    glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, glm::value_ptr(invViewProj));
+    const bool aurora = s.aurora > 0.0f;
+    const SkyUniforms& su = sky[aurora ? 1 : 0];
+    glUseProgram(aurora ? nightProgram : skyProgram);
+    glUniformMatrix4fv(su.invViewProj, 1, GL_FALSE, glm::value_ptr(glm::inverse(skyViewProj)));
     glUniform3fv(su.zenith, 1, glm::value_ptr(s.zenith));
     glUniform3fv(su.horizon, 1, glm::value_ptr(s.horizon));
     glUniform3fv(su.ground, 1, glm::value_ptr(s.ground));
     const Vec3 sun = s.sunDirection();
     glUniform3fv(su.sunDir, 1, glm::value_ptr(sun));
     glUniform3fv(su.sunColor, 1, glm::value_ptr(s.sunColor));
-    glUniform1f(su.stars, s.stars);
     glUniform1f(su.aurora, s.aurora);
     glUniform1f(su.time, time);
     // At the far plane, after the opaque scene: only the pixels nothing covered are shaded.
@@ -739,6 +777,20 @@ void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& invViewProj, fl
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
     ++stats.drawCalls;
     stats.triangles += shaders::kSkyColumns * shaders::kSkyRows * 2;
+    if (s.stars > 0.0f) {
+        // Added to the sky where it shows: a star costs its own pixels, not the sky's.
+        glUseProgram(starProgram);
+        glUniformMatrix4fv(starViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
+        glUniform1f(starBrightness, s.stars);
+        glUniform1f(starTime, time);
+        glUniform1f(starPointSize, std::max(1.5f, 2.0f * static_cast<float>(drawHeight) / 720.0f));
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBindVertexArray(starVao);
+        glDrawArrays(GL_POINTS, 0, kStars);
+        ++stats.drawCalls;
+        glDisable(GL_BLEND);
+    }
     glDepthMask(GL_TRUE);
 }
 
@@ -1398,6 +1450,7 @@ void Renderer::Impl::draw(World& world) {
 
     GLint target = 0;
     const bool scaled = submitting && beginScaledScene(target);
+    drawHeight = scaled ? sceneHeight : height;
     if (submitting) {
         if (!scaled) glViewport(0, 0, width, height);
         glDisable(GL_CULL_FACE);
@@ -1433,7 +1486,7 @@ void Renderer::Impl::draw(World& world) {
     ribbonView.farPlane = farPlane;
     ribbonView.unitsPerPixel = 2.0f * std::tan(0.5f * fov * kDeg2Rad) / screen.y;
     if (camera) drawMeshes(world, style, viewProj, camPos);
-    drawSky(style, glm::inverse(skyViewProj), static_cast<float>(world.time().time));
+    drawSky(style, skyViewProj, static_cast<float>(world.time().time));
     if (camera) drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
     if (scaled) endScaledScene(target);
     drawUi(world);

@@ -212,19 +212,16 @@ void main() {
 }
 )";
 
-// By day the pixel is the vertex colour alone, which the software rasteriser fills on its
-// fastest path; the sun's halo and disc are billboards. At night (NIGHT defined) stars and
-// the aurora are worked out per pixel.
+// The pixel is the vertex colour alone, which the software rasteriser fills on its fastest
+// path; the sun's halo and disc are billboards, the stars points (below). Under an aurora
+// (NIGHT defined) its bands are worked out per pixel.
 inline constexpr const char* kSkyFragment = R"(
 precision highp float;
 in vec3 vDir;
 in vec3 vColor;
-uniform float uStars;
 uniform float uAurora;
 uniform float uTime;
 out vec4 fragColor;
-
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 
 void main() {
     vec3 color = vColor;
@@ -233,19 +230,38 @@ void main() {
     float up = dir.y;
     if (up > 0.0) {
         vec2 p = dir.xz / (up + 0.08);
-        vec2 cell = floor(p * 60.0);
-        float star = step(0.985, hash(cell)) * smoothstep(0.0, 0.25, up);
-        float twinkle = 0.6 + 0.4 * sin(uTime * 2.0 + hash(cell + 3.0) * 40.0);
-        color += vec3(star * twinkle * uStars);
-        if (uAurora > 0.0) {
-            float band = sin(p.x * 1.2 + 2.0 * sin(p.y * 0.9 + uTime * 0.1) + sin(p.x * 2.7 - uTime * 0.07));
-            float a = smoothstep(0.6, 1.0, band) * smoothstep(0.05, 0.3, up) * smoothstep(0.9, 0.4, up);
-            color += vec3(0.1, 0.9, 0.5) * a * uAurora * 0.6 + vec3(0.4, 0.1, 0.6) * a * a * uAurora * 0.3;
-        }
+        float band = sin(p.x * 1.2 + 2.0 * sin(p.y * 0.9 + uTime * 0.1) + sin(p.x * 2.7 - uTime * 0.07));
+        float a = smoothstep(0.6, 1.0, band) * smoothstep(0.05, 0.3, up) * smoothstep(0.9, 0.4, up);
+        color += vec3(0.1, 0.9, 0.5) * a * uAurora * 0.6 + vec3(0.4, 0.1, 0.6) * a * a * uAurora * 0.3;
     }
 #endif
     fragColor = vec4(color, 1.0);
 }
+)";
+
+// The stars: points at the far plane in fixed directions of the upper sky, added to the sky
+// on what nothing covered; each twinkles at its own pace and fades towards the horizon.
+inline constexpr const char* kStarVertex = R"(#version 300 es
+layout(location = 0) in vec4 aStar;  // xyz: direction (unit), w: brightness in (0, 1]
+uniform mat4 uSkyViewProj;          // the projection and the view's turn alone
+uniform float uStars;
+uniform float uTime;
+uniform float uPointSize;
+out vec3 vColor;
+void main() {
+    float twinkle = 0.6 + 0.4 * sin(uTime * 2.0 + aStar.w * 97.0);
+    vColor = vec3(aStar.w * twinkle * uStars * smoothstep(0.0, 0.25, aStar.y));
+    vec4 p = uSkyViewProj * vec4(aStar.xyz, 1.0);
+    gl_Position = p.xyww;
+    gl_PointSize = uPointSize;
+}
+)";
+
+inline constexpr const char* kStarFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 // The 3-D picture drawn at a lower resolution, stretched over the screen.

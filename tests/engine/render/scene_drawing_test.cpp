@@ -208,6 +208,35 @@ TEST_F(SceneDrawing, TheSeaGlintsWhereItMirrorsTheSun) {
     EXPECT_LT(away, glint - 0.25f) << "no glint a quarter turn away";
 }
 
+// A clear night has stars overhead, where nothing covers the sky; a day has none.
+TEST_F(SceneDrawing, StarsShowInTheNightSkyAndNotThroughWhatCoversIt) {
+    GameObject& overhead = w->createObject("Overhead");
+    overhead.transform().setPosition(Vec3(66.0f, 64.0f, 38.0f));  // the upper sky, clear of the sun and the moon
+    Camera& eye = camera("Main", Vec3(0.0f));
+    eye.lookAt = &overhead;
+    GameObject& lid = model("Lid", "box", Vec3(20.0f, 19.0f, 11.0f), Vec4(0.02f, 0.02f, 0.02f, 1.0f));
+    auto starPixels = [&](const char* sky, bool covered) {
+        w->renderSettings().skybox = sky;
+        lid.setActive(covered);
+        frame();
+        const std::vector<uint8_t> px = frame();
+        // A star is a speck: far brighter than the sky a few pixels either side of it.
+        auto level = [&](int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+            return px[i] + px[i + 1] + px[i + 2];
+        };
+        int specks = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 4; x + 4 < kWidth; ++x)
+                specks += level(x, y) > 60 + std::max(level(x - 4, y), level(x + 4, y));
+        return specks;
+    };
+    lid.transform().setLocalScale(Vec3(400.0f, 1.0f, 400.0f));
+    EXPECT_GT(starPixels("sky_night", false), 20) << "stars overhead";
+    EXPECT_EQ(starPixels("sky_night", true), 0) << "none through the lid";
+    EXPECT_EQ(starPixels("sky_desert", false), 0) << "none by day";
+}
+
 // A device that cannot hold the frame rate draws the world at a lower resolution: the
 // picture still fills the screen, the same scene in the same place.
 TEST_F(SceneDrawing, AtAScaleTheWorldIsDrawnSmallerAndStretchedOverTheScreen) {
