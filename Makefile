@@ -9,7 +9,7 @@ SKYWARD := build/$(PRESET)/skyward
 # Only `make fuzz` needs these.
 FUZZ_DEPS := clang-14 libfuzzer-14-dev libclang-rt-14-dev
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile
+FUZZ_TARGETS := fuzz_scene fuzz_store fuzz_input_script fuzz_profile fuzz_font
 
 .PHONY: deps fuzz-deps configure game build test check-generated test-threads play screenshots bench check-content fuzz format clean web-deps web web-serve web-test web-build-deps web-size
 
@@ -71,6 +71,7 @@ play: game
 # meets, at 640x360 (tools/make_screenshots.sh says which and how).
 SHOTS := docs/screenshots
 screenshots: game
+	@$(MAKE) --no-print-directory deps BUILD_DEPS="imagemagick"
 	tools/make_screenshots.sh $(SKYWARD) $(SHOTS)
 
 bench: build

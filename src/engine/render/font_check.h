@@ -2,8 +2,9 @@
 // Whether a file's bytes are a TrueType font the UI's glyph baker can read safely. The baker
 // (stb_truetype) trusts its input: offsets past the end of the file, a missing table or a
 // glyph index past the glyph data make it read outside the buffer. This walks what it will
-// read first: the header, the table directory, the tables it uses, the character map's
-// subtables and the glyph locations.
+// read first: the header, the table directory, the tables it uses, the character maps it
+// looks codes up in, the glyph widths and locations, and each glyph's outline (composites
+// naming glyphs that exist, with no loop).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -244,46 +244,8 @@ bool UiPainter::init(const std::filesystem::path& fontFile, std::string& error) 
         error = "cannot open the font " + fontFile.string();
         return false;
     }
-    std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
-    int start = 0;
-    stbtt_fontinfo info;
-    if (!soundFont(font, start, why) || !stbtt_InitFont(&info, font.data(), start)) {
-        error = "the font " + fontFile.string() + " is not a usable TrueType font" + (why.empty() ? "" : " (" + why + ")");
-        return false;
-    }
-    atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-    stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kFontRows, 0, 2, nullptr)) {
-        error = "cannot pack the font atlas";
-        return false;
-    }
-    stbtt_PackSetOversampling(&pack, 2, 2);
-    stbtt_packedchar chars[224];
-    stbtt_pack_range range{};
-    range.font_size = baseSize_;
-    range.first_unicode_codepoint_in_range = 32;
-    range.num_chars = 224;
-    range.chardata_for_range = chars;
-    const bool packed = stbtt_PackFontRanges(&pack, font.data(), 0, &range, 1) != 0;
-    stbtt_PackEnd(&pack);
-    if (!packed) {
-        error = "the font " + fontFile.string() + " does not fit the atlas";
-        return false;
-    }
-    const float inv = 1.0f / static_cast<float>(kAtlasSize);
-    for (int i = 0; i < 224; ++i) {
-        const stbtt_packedchar& c = chars[i];
-        glyphs_[static_cast<size_t>(i)] = {c.x0 * inv, c.y0 * inv, c.x1 * inv, c.y1 * inv, c.xoff, c.yoff,
-                                           c.xoff2, c.yoff2, c.xadvance};
-    }
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    const float scale = stbtt_ScaleForPixelHeight(&info, baseSize_);
-    ascent_ = static_cast<float>(ascent) * scale;
-    descent_ = static_cast<float>(descent) * scale;
-    lineGap_ = static_cast<float>(gap) * scale;
-
+    const std::vector<unsigned char> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bakeFont(font, fontFile.string(), error)) return false;
     // Sprites, 4 x 4 samples a texel for smooth edges.
     for (const SpriteDraw& d : kCells) {
         const Vec2 o = cellOrigin(d.cell);
@@ -300,8 +262,56 @@ bool UiPainter::init(const std::filesystem::path& fontFile, std::string& error) 
                     static_cast<uint8_t>(hits * 255 / 16);
             }
     }
-    whiteUv_ = (cellOrigin(0) + Vec2(kCell * 0.5f)) * inv;
+    whiteUv_ = (cellOrigin(0) + Vec2(kCell * 0.5f)) / static_cast<float>(kAtlasSize);
     vertices_.reserve(24000);
+    return true;
+}
+
+bool UiPainter::bakeFont(const std::vector<unsigned char>& font, const std::string& name, std::string& error) {
+    std::string why;
+    int start = 0;
+    stbtt_fontinfo info;
+    if (!soundFont(font, start, why) || !stbtt_InitFont(&info, font.data(), start)) {
+        error = "the font " + name + " is not a usable TrueType font" + (why.empty() ? "" : " (" + why + ")");
+        return false;
+    }
+    // The baker takes a code's glyph number from the map as it stands.
+    for (int code = 32; code < 256; ++code)
+        if (stbtt_FindGlyphIndex(&info, code) >= info.numGlyphs) {
+            error = "the font " + name + " is not a usable TrueType font (its character map names glyphs it does not have)";
+            return false;
+        }
+    atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+    stbtt_pack_context pack;
+    if (!stbtt_PackBegin(&pack, atlas_.data(), kAtlasSize, kFontRows, 0, 2, nullptr)) {
+        error = "cannot pack the font atlas";
+        return false;
+    }
+    stbtt_PackSetOversampling(&pack, 2, 2);
+    stbtt_packedchar chars[224];
+    stbtt_pack_range range{};
+    range.font_size = baseSize_;
+    range.first_unicode_codepoint_in_range = 32;
+    range.num_chars = 224;
+    range.chardata_for_range = chars;
+    const bool packed = stbtt_PackFontRanges(&pack, font.data(), 0, &range, 1) != 0;
+    stbtt_PackEnd(&pack);
+    if (!packed) {
+        error = "the font " + name + " does not fit the atlas";
+        return false;
+    }
+    const float inv = 1.0f / static_cast<float>(kAtlasSize);
+    for (int i = 0; i < 224; ++i) {
+        const stbtt_packedchar& c = chars[i];
+        glyphs_[static_cast<size_t>(i)] = {c.x0 * inv, c.y0 * inv, c.x1 * inv, c.y1 * inv, c.xoff, c.yoff,
+                                           c.xoff2, c.yoff2, c.xadvance};
+    }
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    const float scale = stbtt_ScaleForPixelHeight(&info, baseSize_);
+    ascent_ = static_cast<float>(ascent) * scale;
+    descent_ = static_cast<float>(descent) * scale;
+    lineGap_ = static_cast<float>(gap) * scale;
     return true;
 }
 

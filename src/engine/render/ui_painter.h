@@ -44,6 +44,8 @@ public:
     // Bakes the glyphs of `fontFile` and draws the sprites into the atlas. False with a
     // one-line reason when the font cannot be read.
     bool init(const std::filesystem::path& fontFile, std::string& error);
+    // The glyphs alone, from a font's bytes (`name` says which font in the reason).
+    bool bakeFont(const std::vector<unsigned char>& font, const std::string& name, std::string& error);
     const std::vector<uint8_t>& atlas() const { return atlas_; }  // kAtlasSize^2 coverage bytes
 
     void begin(Vec2 screen);

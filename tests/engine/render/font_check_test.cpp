@@ -34,6 +34,36 @@ size_t entryOf(const std::vector<unsigned char>& f, const char* tag) {
     return 0;
 }
 
+uint32_t u16(const std::vector<unsigned char>& f, size_t at) { return uint32_t{f[at]} << 8 | f[at + 1]; }
+void put16(std::vector<unsigned char>& f, size_t at, uint32_t v) {
+    f[at] = static_cast<unsigned char>(v >> 8);
+    f[at + 1] = static_cast<unsigned char>(v);
+}
+size_t tableOf(const std::vector<unsigned char>& f, const char* tag) { return u32(f, entryOf(f, tag) + 8); }
+
+// Where glyph g's outline lies in the file, and its length.
+std::pair<size_t, size_t> glyphOf(const std::vector<unsigned char>& f, size_t g) {
+    const size_t loca = tableOf(f, "loca"), glyf = tableOf(f, "glyf");
+    const bool longOffsets = u16(f, tableOf(f, "head") + 50) != 0;
+    auto at = [&](size_t k) { return longOffsets ? size_t{u32(f, loca + 4 * k)} : 2 * size_t{u16(f, loca + 2 * k)}; };
+    return {glyf + at(g), at(g + 1) - at(g)};
+}
+// The first glyph from `from` on with contours of its own and at least `bytes` of outline.
+size_t simpleGlyph(const std::vector<unsigned char>& f, size_t bytes, size_t from = 1) {
+    for (size_t g = from;; ++g) {
+        const auto [at, length] = glyphOf(f, g);
+        if (length >= bytes && static_cast<int16_t>(u16(f, at)) > 0) return g;
+    }
+}
+// The Unicode character map of segments (format 4) the baker looks codes up in.
+size_t segmentMap(const std::vector<unsigned char>& f) {
+    const size_t cmap = tableOf(f, "cmap");
+    for (size_t i = 0; i < u16(f, cmap + 2); ++i)
+        if (u16(f, cmap + 4 + 8 * i) == 3 && u16(f, cmap + 6 + 8 * i) == 1) return cmap + u32(f, cmap + 8 + 8 * i);
+    ADD_FAILURE() << "no Unicode map of segments";
+    return 0;
+}
+
 TEST(FontCheck, TheShippedFontIsSoundAndDamagedCopiesAreRefusedWithAReason) {
     const std::vector<unsigned char> good = shippedFont();
     ASSERT_GT(good.size(), 10000u) << SKY_FONT_FILE;
@@ -68,6 +98,56 @@ TEST(FontCheck, TheShippedFontIsSoundAndDamagedCopiesAreRefusedWithAReason) {
          },
          "glyph lies outside"},
         {"CFF outlines", [](auto& f) { std::memcpy(&f[0], "OTTO", 4); }, "CFF"},
+        {"no glyph widths", [](auto& f) { put16(f, tableOf(f, "hhea") + 34, 0); }, "widths run past"},
+        {"a glyph with more points than its outline holds",
+         [](auto& f) {
+             const size_t at = glyphOf(f, simpleGlyph(f, 12)).first;
+             put16(f, at + 10 + 2 * (u16(f, at) - 1), 0xfff0);  // the last contour's end
+         },
+         "outline runs past"},
+        {"a composite glyph made of itself",
+         [](auto& f) {
+             const size_t g = simpleGlyph(f, 16), at = glyphOf(f, g).first;
+             put16(f, at, 0xffff);            // contours: a composite
+             put16(f, at + 10, 0x0002);       // one part, placed by offsets of a byte each
+             put16(f, at + 12, static_cast<uint32_t>(g));
+         },
+         "in a loop"},
+        {"a composite glyph of a glyph that does not exist",
+         [](auto& f) {
+             const size_t at = glyphOf(f, simpleGlyph(f, 16)).first;
+             put16(f, at, 0xffff);
+             put16(f, at + 10, 0x0002);
+             put16(f, at + 12, 0xfffe);
+         },
+         "does not exist"},
+        {"a glyph's box turned inside out",
+         [](auto& f) { put16(f, glyphOf(f, simpleGlyph(f, 12)).first + 2, 0x7000); }, "inside out"},
+        {"a line of no height",
+         [](auto& f) {
+             put16(f, tableOf(f, "hhea") + 4, 0);
+             put16(f, tableOf(f, "hhea") + 6, 0);
+         },
+         "no height"},
+        {"a composite glyph that moves its part beyond a glyph's coordinates",
+         [](auto& f) {
+             const size_t part = simpleGlyph(f, 12), at = glyphOf(f, simpleGlyph(f, 20, part + 1)).first;
+             put16(f, at, 0xffff);
+             put16(f, at + 10, 0x000b);  // offsets of two bytes each, a scale
+             put16(f, at + 12, static_cast<uint32_t>(part));
+             put16(f, at + 14, 32000);
+             put16(f, at + 16, 0);
+             put16(f, at + 18, 0x7fff);  // twice the size, almost
+         },
+         "beyond the coordinates"},
+        {"a character map whose search steps past its segments",
+         [](auto& f) { put16(f, segmentMap(f) + 12, 0xfffe); }, "character map runs past"},
+        {"a character map whose glyph list lies past its end",
+         [](auto& f) {
+             const size_t map = segmentMap(f), segments = u16(f, map + 6) / 2;
+             put16(f, map + 16 + 6 * segments, 0xfff0);  // the first segment's glyph list offset
+         },
+         "character map runs past"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> f = good;
@@ -89,6 +169,26 @@ TEST(FontCheck, TheFirstFontOfACollectionIsRead) {
     std::string why;
     EXPECT_TRUE(render::soundFont(ttc, start, why)) << why;
     EXPECT_EQ(start, 16);
+}
+
+// The fuzzer's small font (tools/make_fuzz_font.py) has an outline of every kind the baker
+// reads: the check lets it through and the painter finds each glyph by its code.
+TEST(FontCheck, ASmallFontOfEveryKindOfOutlineIsBaked) {
+    render::UiPainter painter;
+    std::string error;
+    ASSERT_TRUE(painter.init(std::filesystem::path(SKY_SOURCE_DIR) / "fuzz/corpus/font/tiny.ttf", error)) << error;
+    const float a = painter.measure("A", 10.0f);
+    EXPECT_GT(a, 0.0f);
+    EXPECT_FLOAT_EQ(painter.measure("c", 10.0f), a) << "the same glyph through the map's list";
+    EXPECT_NEAR(painter.measure("C", 10.0f) / a, 1550.0f / 650.0f, 0.05f) << "the composite glyph's own width";
+
+    // A map that sends 'A'..'C' past the font's last glyph is refused, not read past.
+    std::ifstream in(std::filesystem::path(SKY_SOURCE_DIR) / "fuzz/corpus/font/tiny.ttf", std::ios::binary);
+    std::vector<unsigned char> font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t map = segmentMap(font), segments = u16(font, map + 6) / 2;
+    put16(font, map + 16 + 4 * segments + 2 * 1, 1000);  // the second segment's index delta
+    EXPECT_FALSE(painter.bakeFont(font, "tiny", error));
+    EXPECT_NE(error.find("names glyphs it does not have"), std::string::npos) << error;
 }
 
 TEST(FontCheck, ThePainterRefusesAFileThatIsNoFont) {
