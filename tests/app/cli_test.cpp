@@ -47,6 +47,7 @@ TEST_F(Cli, BadOptionsAndFilesExitWithTwoAndSayWhy) {
         {"prefs frobnicate", "prefs takes"},
         {"--headless --render 64x64 --seconds 0.1 --font '" + write("font.ttf", "root:x:0:0:root:/root\n").string() + "'",
          "is not a usable TrueType font"},
+        {"--headless --render 64x64 --seconds 0.1 --font '" + dir.string() + "'", "is not a file"},
     };
     for (const Case& c : cases) {
         Outcome r = run(data() + " " + c.args);

@@ -20,7 +20,9 @@ GlPictures::~GlPictures() {
 bool GlPictures::open(const GlWindowRequest& request, const std::filesystem::path& font, std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(font, ec)) {
-        error = "the font " + font.string() + " is missing (install fonts-dejavu-core or pass --font FILE)";
+        error = "the font " + font.string() +
+                (std::filesystem::exists(font, ec) ? " is not a file (pass --font FILE)"
+                                                   : " is missing (install fonts-dejavu-core or pass --font FILE)");
         return false;
     }
     // An offscreen surface needs no display: SDL's offscreen driver makes its context with EGL.
