@@ -12,6 +12,7 @@ struct Reader {
     bool has(uint64_t at, uint64_t count) const { return at <= bytes.size() && count <= bytes.size() - at; }
     uint32_t u16(uint64_t at) const { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); }
     uint32_t u32(uint64_t at) const { return u16(at) << 16 | u16(at + 2); }
+    int s16(uint64_t at) const { return static_cast<int16_t>(u16(at)); }
 };
 
 struct Outline {
@@ -67,35 +68,33 @@ struct OutlineWalk {
         uint8_t nesting = 0;                            // composites within composites, below this glyph
     };
     std::vector<Extent> extents = std::vector<Extent>(outlines.size());
-    // Per glyph 0 (not seen), 1..kDeepestComposite (being walked) or 255 (sound).
-    std::vector<uint8_t> depth = std::vector<uint8_t>(outlines.size(), 0);
+    enum class State : uint8_t { Unseen, Walking, Sound };
+    std::vector<State> state = std::vector<State>(outlines.size(), State::Unseen);
     std::vector<uint8_t> flags;
 
     bool runsPast() { return why = "a glyph's outline runs past its data", false; }
 
     bool sound(uint32_t g, uint8_t level = 1) {
-        if (depth[g] == 255) return true;
-        if (depth[g] != 0) return why = "its composite glyphs refer to one another in a loop", false;
+        if (state[g] == State::Sound) return true;
+        if (state[g] == State::Walking) return why = "its composite glyphs refer to one another in a loop", false;
         const Outline& o = outlines[g];
-        if (o.length == 0) return depth[g] = 255, true;  // a blank glyph, as the space
+        if (o.length == 0) return state[g] = State::Sound, true;  // a blank glyph, as the space
         if (o.length < 10) return runsPast();
         // The baker sizes the glyph's cell from the box in its header.
-        if (s16(o.offset + 2) > s16(o.offset + 6) || s16(o.offset + 4) > s16(o.offset + 8))
+        if (r.s16(o.offset + 2) > r.s16(o.offset + 6) || r.s16(o.offset + 4) > r.s16(o.offset + 8))
             return why = "a glyph's box is turned inside out", false;
-        const int contours = s16(o.offset);
+        const int contours = r.s16(o.offset);
         if (contours >= 0) {
             if (!simple(o, contours, extents[g])) return false;
-            return depth[g] = 255, true;
+            return state[g] = State::Sound, true;
         }
         if (level > kDeepestComposite) return why = "its composite glyphs nest too deeply", false;
-        depth[g] = level;
+        state[g] = State::Walking;
         if (!composite(o, level, extents[g])) return false;
-        return depth[g] = 255, true;
+        return state[g] = State::Sound, true;
     }
 
 private:
-    int s16(uint64_t at) const { return static_cast<int16_t>(r.u16(at)); }
-
     bool simple(const Outline& o, int contours, Extent& e) {
         if (contours == 0) return true;
         const uint64_t end = o.offset + o.length;
@@ -142,7 +141,7 @@ private:
                     v += (f & sameOrPlus) ? r.bytes[at] : -int32_t{r.bytes[at]};
                     at += 1;
                 } else if (!(f & sameOrPlus)) {
-                    v += s16(at);
+                    v += r.s16(at);
                     at += 2;
                 }
                 const float kept = static_cast<float>(static_cast<int16_t>(v));
@@ -167,15 +166,15 @@ private:
             float m[6] = {1, 0, 0, 1, 0, 0};  // as the baker reads it: x' = a x + c y + dx, scaled
             uint64_t k = at + 4;
             if (f & 1) {
-                m[4] = static_cast<float>(s16(k));
-                m[5] = static_cast<float>(s16(k + 2));
+                m[4] = static_cast<float>(r.s16(k));
+                m[5] = static_cast<float>(r.s16(k + 2));
                 k += 4;
             } else {
                 m[4] = static_cast<float>(static_cast<int8_t>(r.bytes[k]));
                 m[5] = static_cast<float>(static_cast<int8_t>(r.bytes[k + 1]));
                 k += 2;
             }
-            auto f2dot14 = [&](uint64_t p) { return static_cast<float>(s16(p)) / 16384.0f; };
+            auto f2dot14 = [&](uint64_t p) { return static_cast<float>(r.s16(p)) / 16384.0f; };
             if (f & 8) {
                 m[0] = m[3] = f2dot14(k);
             } else if (f & 0x40) {
@@ -248,8 +247,7 @@ bool soundFont(const std::vector<unsigned char>& font, int& start, std::string& 
     if (head.length < 54 || hhea.length < 36 || maxp.length < 6 || cmap.length < 4)
         return why = "a table is too short", false;
     // The glyphs are scaled to the line's height, from the ascent down to the descent.
-    const int ascent = static_cast<int16_t>(r.u16(hhea.offset + 4)), descent = static_cast<int16_t>(r.u16(hhea.offset + 6));
-    if (ascent - descent <= 0) return why = "its line has no height", false;
+    if (r.s16(hhea.offset + 4) - r.s16(hhea.offset + 6) <= 0) return why = "its line has no height", false;
 
     // The character map's subtables lie inside it, each with its own length.
     const uint32_t maps = r.u16(cmap.offset + 2);

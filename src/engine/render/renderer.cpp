@@ -216,7 +216,6 @@ struct Renderer::Impl {
     static constexpr float kStarPlaneRadius = 6.0f;
     GLuint starProgram = 0, starVao = 0, starVbo = 0;
     GLint starViewProj = -1, starBrightness = -1, starTime = -1, starPointSize = -1;
-    int drawHeight = 0;  // the height in pixels of what the 3-D picture is drawn into
     GLuint detailTex = 0;
     // The 3-D picture at a lower resolution: its framebuffer, colour texture and depth.
     float sceneScale = 1.0f;
@@ -308,7 +307,8 @@ struct Renderer::Impl {
     bool init(const std::filesystem::path& font, std::string& error);
     void refreshLists(World& world);
     void draw(World& world);
-    void drawSky(const SkyStyle& style, const glm::mat4& skyViewProj, float time);
+    // `pixelsHigh`: the height of what the 3-D picture is drawn into (the stars' size).
+    void drawSky(const SkyStyle& style, const glm::mat4& skyViewProj, float time, int pixelsHigh);
     void drawMeshes(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos);
     void drawBillboards(World& world, const SkyStyle& style, const glm::mat4& viewProj, Vec3 camPos, Vec3 camRight,
                         Vec3 camUp);
@@ -754,7 +754,7 @@ Renderer::Impl::Uploaded* Renderer::Impl::upload(const std::shared_ptr<Mesh>& me
     return slot;
 }
 
-void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& skyViewProj, float time) {
+void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& skyViewProj, float time, int pixelsHigh) {
     if (!submitting) return;
     const bool aurora = s.aurora > 0.0f;
     const SkyUniforms& su = sky[aurora ? 1 : 0];
@@ -783,7 +783,7 @@ void Renderer::Impl::drawSky(const SkyStyle& s, const glm::mat4& skyViewProj, fl
         glUniformMatrix4fv(starViewProj, 1, GL_FALSE, glm::value_ptr(skyViewProj));
         glUniform1f(starBrightness, s.stars);
         glUniform1f(starTime, time);
-        glUniform1f(starPointSize, std::max(1.5f, 2.0f * static_cast<float>(drawHeight) / 720.0f));
+        glUniform1f(starPointSize, std::max(1.5f, 2.0f * static_cast<float>(pixelsHigh) / 720.0f));
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glBindVertexArray(starVao);
@@ -1450,7 +1450,6 @@ void Renderer::Impl::draw(World& world) {
 
     GLint target = 0;
     const bool scaled = submitting && beginScaledScene(target);
-    drawHeight = scaled ? sceneHeight : height;
     if (submitting) {
         if (!scaled) glViewport(0, 0, width, height);
         glDisable(GL_CULL_FACE);
@@ -1486,7 +1485,7 @@ void Renderer::Impl::draw(World& world) {
     ribbonView.farPlane = farPlane;
     ribbonView.unitsPerPixel = 2.0f * std::tan(0.5f * fov * kDeg2Rad) / screen.y;
     if (camera) drawMeshes(world, style, viewProj, camPos);
-    drawSky(style, skyViewProj, static_cast<float>(world.time().time));
+    drawSky(style, skyViewProj, static_cast<float>(world.time().time), scaled ? sceneHeight : height);
     if (camera) drawBillboards(world, style, viewProj, camPos, camRot * kRight, camRot * kUp);
     if (scaled) endScaledScene(target);
     drawUi(world);

@@ -89,12 +89,11 @@ TEST(FontCheck, TheShippedFontIsSoundAndDamagedCopiesAreRefusedWithAReason) {
          [](auto& f) { put32(f, u32(f, entryOf(f, "cmap") + 8) + 8, 0x00ffffff); }, "outside its table"},
         {"a glyph past the glyph data",
          [](auto& f) {
-             const size_t loca = u32(f, entryOf(f, "loca") + 8);
-             const bool longOffsets = (size_t{f[u32(f, entryOf(f, "head") + 8) + 50]} << 8 | f[u32(f, entryOf(f, "head") + 8) + 51]) != 0;
-             if (longOffsets)
+             const size_t loca = tableOf(f, "loca");
+             if (u16(f, tableOf(f, "head") + 50) != 0)  // long glyph locations
                  put32(f, loca + 4 * 40, 0x7fffffff);
              else
-                 f[loca + 2 * 40] = f[loca + 2 * 40 + 1] = 0xff;
+                 put16(f, loca + 2 * 40, 0xffff);
          },
          "glyph lies outside"},
         {"CFF outlines", [](auto& f) { std::memcpy(&f[0], "OTTO", 4); }, "CFF"},
